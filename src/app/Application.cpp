@@ -1,0 +1,31 @@
+#include "Application.h"
+
+#include "AppSettings.h"
+#include "BaseDataModule.h"
+#include "MainForm.h"
+
+static void initResources()
+{
+    // The resources live in a static library; the linker keeps them only when referenced.
+    Q_INIT_RESOURCE(resources);
+}
+
+Application::Application(const QStringList& arguments, std::unique_ptr<AppSettings> settings)
+    : m_settings(std::move(settings))
+{
+    initResources();
+    m_dataModule = std::make_unique<BaseDataModule>();
+    m_mainForm = std::make_unique<MainForm>(m_dataModule.get(), m_settings.get(), arguments);
+}
+
+Application::~Application()
+{
+    // The window goes first: it still listens to the data module while it is destroyed.
+    m_mainForm.reset();
+    m_dataModule.reset();
+}
+
+QString Application::description()
+{
+    return QStringLiteral("Универсальный каталогизатор дисков");
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A read-only grid over a Dataset. The grid's current index and the dataset's current row are one
+// state: moving either moves the other. Column widths share the grid's width by the fields'
+// relative widths. Title clicks are reported; the window decides how to sort.
+
+#include <QTableView>
+
+class Dataset;
+class DatasetModel;
+
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    DataGrid(const QString& name, QWidget* parent = nullptr);
+
+    void setDataset(Dataset* dataset);
+    Dataset* dataset() const { return m_dataset; }
+    DatasetModel* datasetModel() const { return m_model; }
+
+    /// Marks a column as sorted: ascending shows the "down" marker, descending "up".
+    void setSortMarker(int column, bool descending);
+    void clearSortMarkers();
+    int sortMarkerColumn() const { return m_sortColumn; }
+    bool sortMarkerDescending() const { return m_sortDescending; }
+    void setTitleButtons(bool enabled);
+    void fitColumns();
+
+signals:
+    void titleClicked(int column);
+    void rowActivated();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void followDataset();
+
+    Dataset* m_dataset = nullptr;
+    DatasetModel* m_model = nullptr;
+    bool m_syncing = false;
+    bool m_titleButtons = false;
+    int m_sortColumn = -1;
+    bool m_sortDescending = false;
+};

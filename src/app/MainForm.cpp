@@ -1,0 +1,1063 @@
+#include "MainForm.h"
+
+#include "AppSettings.h"
+#include "BaseDataModule.h"
+#include "CatalogueSchema.h"
+#include "DataFolder.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "DatasetModel.h"
+#include "MessageService.h"
+#include "VersionInfo.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ConnectionErrorText
+    = QStringLiteral("Не удалось соединиться с базой данных!\nПопробуйте загрузить резервную копию.");
+const QString FirstRunText = QStringLiteral(
+    "Это первый запуск программыDiskarium. База данных пуста.\nЧтобы добавить первый диск, выполните команду "
+    "\"Новый\".\nЧтобы загрузить базу из ранее сохранённой копии, выполните \"Файл\" -> \"Загрузить...\"");
+
+constexpr int DesignWidth = 970;
+constexpr int DesignHeight = 752;
+constexpr int MainSplitterDesign = 54;
+constexpr int SecondSplitterDesign = 30;
+
+QString stateText(const Dataset* dataset)
+{
+    if (!dataset)
+        return QStringLiteral("Неактивна");
+    switch (dataset->state()) {
+    case Dataset::State::Inactive:
+        return QStringLiteral("Неактивна");
+    case Dataset::State::Browse:
+        return QStringLiteral("Просмотр");
+    case Dataset::State::Edit:
+        return QStringLiteral("Редактирование");
+    case Dataset::State::Insert:
+        return QStringLiteral("Вставка");
+    }
+    return QString();
+}
+
+} // namespace
+
+MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent)
+    , m_data(data)
+    , m_settings(settings)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    // FormCreate, in its order.
+    m_dataFolder = DataFolder::fromArguments(arguments, DataFolder::defaultFolder());
+    setWindowTitle(QStringLiteral("Diskarium ") + getFileVersionText(QCoreApplication::applicationFilePath(), 2));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/diskarium.svg")));
+    setMinimumSize(640, 480);
+    resize(DesignWidth, DesignHeight);
+
+    buildActions();
+    buildMenus();
+    buildToolBars();
+    buildCentralArea();
+    buildStatusBar();
+
+    restoreState(m_settings->barsState());
+    loadMenuStyle();
+    m_formCreating = true;
+    setMainSplitterPercent(m_settings->panelPercent(QStringLiteral("MainSplitter"), MainSplitterDesign, 1, 100));
+    setSecondSplitterPercent(m_settings->panelPercent(QStringLiteral("SecondSplitter"), SecondSplitterDesign, 30, 100));
+    m_searchArmed = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_movieCardLeft = (screen->geometry().width() - 939) / 2;
+        m_movieCardTop = (screen->geometry().height() - 578) / 2;
+    }
+
+    connect(m_data, &BaseDataModule::conTableScrolled, this, &MainForm::conTableAfterScroll);
+    connect(m_data, &BaseDataModule::diskQueryScrolled, this, &MainForm::diskQueryAfterScroll);
+    connect(m_data->diskQuery(), &Dataset::afterScroll, this, &MainForm::refreshDiskCard);
+    enableMainWindow(false);
+}
+
+MainForm::~MainForm() = default;
+
+QString MainForm::databaseFileName() const
+{
+    return m_dataFolder + Catalogue::DatabaseFileName;
+}
+
+QAction* MainForm::makeAction(const QString& name, const QString& caption, const QString& hint,
+                              const QKeySequence& shortcut)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    if (!hint.isEmpty()) {
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+    }
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    m_actions.insert(name, action);
+    return action;
+}
+
+void MainForm::buildActions()
+{
+    QStyle* s = style();
+    makeAction("SaveButton", "Сохранить...", "Сохранить базу данных на диск", QKeySequence("Ctrl+S"))
+        ->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    makeAction("LoadButton", "Загрузить...", "Загрузить базу данных на диск", QKeySequence("Ctrl+O"))
+        ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    makeAction("WordButton", "В Word...");
+    makeAction("ExcelButton", "В Excel...");
+    makeAction("CSVButton", "В файл *.csv...");
+    makeAction("HTMLButton", "В файл *.html...");
+    makeAction("HTMLMovieButton", "Карточка фильма в *.html...");
+    makeAction("BBMovieButton", "Карточка фильма в BBCode");
+    makeAction("SaveBkButton", "Сохранить...");
+    makeAction("LoadBkButton", "Загрузить...");
+    makeAction("AutoBkButton", "Автоматически...");
+    makeAction("StatButton", "Статистика", "Статистика")->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
+    makeAction("ExitItem", "Выход", QString(), QKeySequence("Ctrl+Q"));
+    makeAction("AnimItem", "Анимация меню")->setCheckable(true);
+    makeAction("LargeButton", "Крупные значки")->setCheckable(true);
+
+    makeAction("NewButton", "Новый", "Новый диск", QKeySequence("Ctrl+N"))
+        ->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+    makeAction("EditButton", "Редактировать", "Редактировать диск", QKeySequence("Ctrl+E"))
+        ->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    makeAction("DelButton", "Удалить", "Удалить диск", QKeySequence("Shift+Del"))
+        ->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+    makeAction("FindButton", "Найти...", "Расширенный поиск", QKeySequence("Ctrl+F"))
+        ->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    makeAction("AllButton", "Показать всё", "Показать все записи", QKeySequence("Ctrl+A"))
+        ->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
+    makeAction("EditCatButton", "Категории...", "Редактировать список категорий", QKeySequence("F2"));
+    makeAction("PeopleButton", "Должники...", "Редактировать список должников", QKeySequence("F3"));
+
+    makeAction("FirstButton", "К первой записи", "К первой записи")->setIcon(s->standardIcon(QStyle::SP_MediaSkipBackward));
+    makeAction("PriorButton", "К предыдущей записи", "К предыдущей записи")
+        ->setIcon(s->standardIcon(QStyle::SP_MediaSeekBackward));
+    makeAction("NextButton", "К следующей записи", "К следующей записи")
+        ->setIcon(s->standardIcon(QStyle::SP_MediaSeekForward));
+    makeAction("LastButton", "К последней записи", "К последней записи")
+        ->setIcon(s->standardIcon(QStyle::SP_MediaSkipForward));
+    auto* tableGroup = new QActionGroup(this);
+    for (QAction* a : {makeAction("DisksButton", "Диски"), makeAction("ContentButton", "Содержимое")}) {
+        a->setCheckable(true);
+        tableGroup->addAction(a);
+    }
+
+    makeAction("MovieButton", "Кино")->setCheckable(true);
+    makeAction("YesButton", "Да")->setCheckable(true);
+    makeAction("NoButton", "Нет")->setCheckable(true);
+    for (int i = 0; i < Catalogue::MaxCategories; ++i) {
+        QAction* a = makeAction(QStringLiteral("CatButton%1").arg(i), QString());
+        a->setCheckable(true);
+        a->setVisible(false);
+    }
+    makeAction("ResetButton", "Сбросить фильтр", "Сбросить фильтр", QKeySequence("Ctrl+Alt+A"));
+
+    makeAction("InOutButton", "Отдать", "Отдать")->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
+    makeAction("GoNumButton", "Перейти", "Перейти к диску с указанным номером");
+    makeAction("HelpButton", "Справка", "Справка", QKeySequence("F1"))->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
+    makeAction("HistoryButton", "История версий");
+    makeAction("AboutItem", "О программе...");
+    makeAction("MovieInfoButton", "Информация о фильме");
+    makeAction("MovieEditButton", "Редактирование информации о фильме");
+    makeAction("SaveImageButton", "Сохранить изображение...");
+    makeAction("LoadImageButton", "Загрузить изображение с диска...");
+    makeAction("LoadPosterButton", "Загрузить постер из Интернета...");
+
+    connect(action("ExitItem"), &QAction::triggered, this, &QWidget::close);
+    connect(action("FirstButton"), &QAction::triggered, this, &MainForm::firstButtonClick);
+    connect(action("PriorButton"), &QAction::triggered, this, &MainForm::priorButtonClick);
+    connect(action("NextButton"), &QAction::triggered, this, &MainForm::nextButtonClick);
+    connect(action("LastButton"), &QAction::triggered, this, &MainForm::lastButtonClick);
+    connect(action("DisksButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(0); });
+    connect(action("ContentButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(1); });
+}
+
+void MainForm::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("MainMenu"));
+    auto menu = [this](QMenu* parent, const QString& name, const QString& title) {
+        QMenu* m = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name);
+        m_menus.insert(name, m);
+        return m;
+    };
+    QMenu* file = menu(nullptr, "FileItem", "&Файл");
+    file->addAction(action("SaveButton"));
+    file->addAction(action("LoadButton"));
+    file->addSeparator();
+    QMenu* exportMenu = menu(file, "ExportItem", "Экспорт");
+    for (const char* name : {"WordButton", "ExcelButton", "CSVButton", "HTMLButton"})
+        exportMenu->addAction(action(name));
+    exportMenu->addSeparator();
+    exportMenu->addAction(action("HTMLMovieButton"));
+    exportMenu->addAction(action("BBMovieButton"));
+    file->addSeparator();
+    QMenu* backup = menu(file, "BackUpItem", "Резервная копия");
+    for (const char* name : {"SaveBkButton", "LoadBkButton", "AutoBkButton"})
+        backup->addAction(action(name));
+    file->addSeparator();
+    file->addAction(action("StatButton"));
+    file->addSeparator();
+    file->addAction(action("ExitItem"));
+
+    QMenu* view = menu(nullptr, "ViewItem", "&Вид");
+    m_menus.insert("PanelsItem", view->addMenu(QStringLiteral("Панели инструментов")));
+    m_menus.value("PanelsItem")->setObjectName("PanelsItem");
+    view->addAction(action("AnimItem"));
+    QMenu* styleMenu = menu(view, "StyleItem", "Стиль меню");
+    auto* styleGroup = new QActionGroup(this);
+    const QStringList styleNames = {QStringLiteral("Стандартный"), QStringLiteral("Windows XP"),
+                                    QStringLiteral("Office 2003")};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = styleMenu->addAction(styleNames[i]);
+        a->setObjectName(QStringLiteral("StyleButton%1").arg(i + 1));
+        a->setCheckable(true);
+        styleGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] { m_menuStyle = i + 1; });
+    }
+    view->addAction(action("LargeButton"));
+
+    QMenu* edit = menu(nullptr, "ItemEdit", "&Правка");
+    edit->addAction(action("NewButton"));
+    edit->addAction(action("EditButton"));
+    edit->addAction(action("DelButton"));
+    edit->addSeparator();
+    edit->addAction(action("FindButton"));
+    edit->addAction(action("AllButton"));
+    edit->addSeparator();
+    edit->addAction(action("EditCatButton"));
+    edit->addSeparator();
+    edit->addAction(action("PeopleButton"));
+
+    QMenu* nav = menu(nullptr, "NavItem", "&Навигация");
+    for (const char* name : {"FirstButton", "PriorButton", "NextButton", "LastButton"})
+        nav->addAction(action(name));
+    nav->addSeparator();
+    QMenu* table = menu(nav, "TableItem", "Таблица");
+    table->addAction(action("DisksButton"));
+    table->addAction(action("ContentButton"));
+    connect(table, &QMenu::aboutToShow, this, [this] {
+        (isDiskPage() ? action("DisksButton") : action("ContentButton"))->setChecked(true);
+    });
+
+    QMenu* filter = menu(nullptr, "FiltrItem", "Ф&ильтр");
+    filter->addAction(action("MovieButton"));
+    QMenu* home = menu(filter, "HomeItem", "В наличии");
+    home->addAction(action("YesButton"));
+    home->addAction(action("NoButton"));
+    QMenu* cats = menu(filter, "CatItem", "Категории");
+    for (int i = 0; i < Catalogue::MaxCategories; ++i)
+        cats->addAction(action(QStringLiteral("CatButton%1").arg(i)));
+    filter->addSeparator();
+    filter->addAction(action("ResetButton"));
+
+    QMenu* help = menu(nullptr, "HelpItem", "&Справка");
+    help->addAction(action("HelpButton"));
+    help->addAction(action("HistoryButton"));
+    help->addSeparator();
+    help->addAction(action("AboutItem"));
+
+    m_imageMenu = new QMenu(this);
+    m_imageMenu->setObjectName(QStringLiteral("ImageMenu"));
+    m_imageMenu->addAction(action("SaveImageButton"));
+    m_imageMenu->addAction(action("LoadImageButton"));
+    m_imageMenu->addAction(action("LoadPosterButton"));
+}
+
+void MainForm::buildToolBars()
+{
+    auto bar = [this](const QString& name, const QString& title) {
+        QToolBar* b = addToolBar(title);
+        b->setObjectName(name);
+        m_toolBars << b;
+        m_menus.value("PanelsItem")->addAction(b->toggleViewAction());
+        return b;
+    };
+    QToolBar* standard = bar("StandardBar", "Стандартная");
+    standard->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    standard->addAction(action("NewButton"));
+    standard->addAction(action("EditButton"));
+    standard->addAction(action("DelButton"));
+    standard->addSeparator();
+    standard->addAction(action("FindButton"));
+    standard->addAction(action("AllButton"));
+    standard->addSeparator();
+    auto* filterButton = new QToolButton(standard);
+    filterButton->setObjectName(QStringLiteral("FilterSubItem"));
+    filterButton->setText(QStringLiteral("Фильтр"));
+    filterButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    filterButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    filterButton->setPopupMode(QToolButton::InstantPopup);
+    filterButton->setMenu(m_menus.value("FiltrItem"));
+    standard->addWidget(filterButton);
+    standard->addSeparator();
+    standard->addAction(action("InOutButton"));
+    standard->addSeparator();
+    standard->addAction(action("StatButton"));
+
+    QToolBar* nav = bar("NavBar", "Навигация");
+    nav->addAction(action("FirstButton"));
+    nav->addAction(action("PriorButton"));
+    nav->addSeparator();
+    m_numEdit = new QLineEdit(nav);
+    m_numEdit->setObjectName(QStringLiteral("NumEdit"));
+    m_numEdit->setToolTip(QStringLiteral("Перейти к диску №"));
+    m_numEdit->setFixedWidth(48);
+    nav->addWidget(new QLabel(QStringLiteral(" Перейти к диску № "), nav));
+    nav->addWidget(m_numEdit);
+    nav->addAction(action("GoNumButton"));
+    nav->addSeparator();
+    nav->addAction(action("NextButton"));
+    nav->addAction(action("LastButton"));
+
+    QToolBar* find = bar("FindBar", "Быстрый поиск");
+    find->addWidget(new QLabel(QStringLiteral(" Быстрый поиск: "), find));
+    m_findEdit = new QLineEdit(find);
+    m_findEdit->setObjectName(QStringLiteral("FindEdit"));
+    m_findEdit->setFixedWidth(160);
+    m_findEdit->setClearButtonEnabled(true);
+    find->addWidget(m_findEdit);
+}
+
+void MainForm::buildCentralArea()
+{
+    m_mainSplitter = new QSplitter(Qt::Horizontal, this);
+    m_mainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    m_mainSplitter->setHandleWidth(6);
+    m_mainSplitter->setChildrenCollapsible(false);
+
+    m_secondSplitter = new QSplitter(Qt::Vertical, m_mainSplitter);
+    m_secondSplitter->setObjectName(QStringLiteral("SecondSplitter"));
+    m_secondSplitter->setChildrenCollapsible(false);
+    m_secondSplitter->setMinimumWidth(387);
+
+    // Lists.
+    auto* mainPanel = new QWidget(m_secondSplitter);
+    mainPanel->setObjectName(QStringLiteral("MainPanel"));
+    auto* mainLayout = new QVBoxLayout(mainPanel);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridControl = new QTabWidget(mainPanel);
+    m_gridControl->setObjectName(QStringLiteral("GridControl"));
+    m_gridControl->setDocumentMode(true);
+    m_diskGrid = new DataGrid(QStringLiteral("DiskGrid"));
+    m_diskGrid->setDataset(m_data->diskQuery());
+    m_allConGrid = new DataGrid(QStringLiteral("AllConGrid"));
+    m_allConGrid->setDataset(m_data->conQuery());
+    auto* diskSheet = new QWidget;
+    diskSheet->setObjectName(QStringLiteral("DiskSheet"));
+    auto* diskLayout = new QVBoxLayout(diskSheet);
+    diskLayout->setContentsMargins(0, 0, 0, 0);
+    diskLayout->addWidget(m_diskGrid);
+    auto* conSheet = new QWidget;
+    conSheet->setObjectName(QStringLiteral("ConSheet"));
+    auto* conLayout = new QVBoxLayout(conSheet);
+    conLayout->setContentsMargins(0, 0, 0, 0);
+    conLayout->addWidget(m_allConGrid);
+    m_gridControl->addTab(diskSheet, QStringLiteral("Диски"));
+    m_gridControl->addTab(conSheet, QStringLiteral("Содержимое"));
+    mainLayout->addWidget(m_gridControl);
+    connect(m_gridControl, &QTabWidget::currentChanged, this, &MainForm::gridControlPageChange);
+    connect(m_diskGrid, &DataGrid::titleClicked, this, [this](int c) { gridTitleClick(m_diskGrid, c); });
+    connect(m_allConGrid, &DataGrid::titleClicked, this, [this](int c) { gridTitleClick(m_allConGrid, c); });
+    connect(m_diskGrid, &DataGrid::rowActivated, this, [this] { action("EditButton")->trigger(); });
+    connect(m_allConGrid, &DataGrid::rowActivated, this, [this] {
+        if (action("EditButton")->isEnabled())
+            action("EditButton")->trigger();
+    });
+
+    // Information panel.
+    auto* bottomPanel = new QWidget(m_secondSplitter);
+    bottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    auto* bottomLayout = new QVBoxLayout(bottomPanel);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    m_infoControl = new QTabWidget(bottomPanel);
+    m_infoControl->setObjectName(QStringLiteral("InfoControl"));
+    auto* comSheet = new QWidget;
+    comSheet->setObjectName(QStringLiteral("ComTabSheet"));
+    auto* comLayout = new QVBoxLayout(comSheet);
+    comLayout->setContentsMargins(2, 2, 2, 2);
+    m_comRichEdit = new QTextBrowser(comSheet);
+    m_comRichEdit->setObjectName(QStringLiteral("ComRichEdit"));
+    m_comRichEdit->setToolTip(QStringLiteral("Комментарии для диска"));
+    m_comRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    comLayout->addWidget(m_comRichEdit);
+    m_movieTabSheet = new QWidget;
+    m_movieTabSheet->setObjectName(QStringLiteral("MovieTabSheet"));
+    m_infoControl->addTab(comSheet, QStringLiteral("Комментарии"));
+    m_infoControl->addTab(m_movieTabSheet, QStringLiteral("Информация"));
+    bottomLayout->addWidget(m_infoControl);
+
+    // Right panel: categories, the disk's contents or the disk card, the picture.
+    auto* rightPanel = new QWidget(m_mainSplitter);
+    rightPanel->setObjectName(QStringLiteral("RightPanel"));
+    rightPanel->setMinimumWidth(234);
+    auto* rightLayout = new QVBoxLayout(rightPanel);
+    rightLayout->setContentsMargins(4, 0, 0, 0);
+    auto* topRow = new QHBoxLayout;
+    m_catGroupBox = new QGroupBox(QStringLiteral("Категории"), rightPanel);
+    m_catGroupBox->setObjectName(QStringLiteral("CatGroupBox"));
+    auto* catLayout = new QGridLayout(m_catGroupBox);
+    catLayout->setVerticalSpacing(2);
+    for (int i = 0; i < Catalogue::MaxCategories; ++i) {
+        auto* box = new QCheckBox(m_catGroupBox);
+        box->setObjectName(QStringLiteral("CatBox%1").arg(i));
+        // Read-only: shows the current disk's membership, never changes it.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setVisible(false);
+        catLayout->addWidget(box, i % 5, i / 5);
+        m_catBoxes[i] = box;
+    }
+    catLayout->setRowStretch(5, 1);
+    topRow->addWidget(m_catGroupBox, 1);
+
+    auto* stack = new QWidget(rightPanel);
+    auto* stackLayout = new QVBoxLayout(stack);
+    stackLayout->setContentsMargins(0, 0, 0, 0);
+    m_conGrid = new DataGrid(QStringLiteral("ConGrid"), stack);
+    m_conGrid->setDataset(m_data->conTable());
+    m_conGrid->installEventFilter(this);
+    stackLayout->addWidget(m_conGrid);
+    m_diskGroupBox = new QGroupBox(QStringLiteral(" О диске"), stack);
+    m_diskGroupBox->setObjectName(QStringLiteral("DiskGroupBox"));
+    auto* cardLayout = new QGridLayout(m_diskGroupBox);
+    cardLayout->addWidget(new QLabel(QStringLiteral("Диск №"), m_diskGroupBox), 0, 0);
+    m_diskNumberLabel = new QLabel(m_diskGroupBox);
+    m_diskNumberLabel->setObjectName(QStringLiteral("DiskNumberLabel"));
+    cardLayout->addWidget(m_diskNumberLabel, 0, 1);
+    m_diskTitleLabel = new QLabel(m_diskGroupBox);
+    m_diskTitleLabel->setObjectName(QStringLiteral("DiskTitleLabel"));
+    m_diskTitleLabel->setWordWrap(true);
+    cardLayout->addWidget(m_diskTitleLabel, 1, 0, 1, 2);
+    m_homeDBCheckBox = new QCheckBox(QStringLiteral("В наличии"), m_diskGroupBox);
+    m_homeDBCheckBox->setObjectName(QStringLiteral("HomeDBCheckBox"));
+    m_homeDBCheckBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_homeDBCheckBox->setFocusPolicy(Qt::NoFocus);
+    cardLayout->addWidget(m_homeDBCheckBox, 2, 0, 1, 2);
+    m_whoWhenPanel = new QWidget(m_diskGroupBox);
+    m_whoWhenPanel->setObjectName(QStringLiteral("WhoWhenPanel"));
+    auto* whoLayout = new QGridLayout(m_whoWhenPanel);
+    whoLayout->setContentsMargins(0, 0, 0, 0);
+    whoLayout->addWidget(new QLabel(QStringLiteral("Когда отдан:"), m_whoWhenPanel), 0, 0);
+    m_dateOutLabel = new QLabel(m_whoWhenPanel);
+    whoLayout->addWidget(m_dateOutLabel, 0, 1);
+    whoLayout->addWidget(new QLabel(QStringLiteral("Кому отдан:"), m_whoWhenPanel), 1, 0);
+    m_whoLabel = new QLabel(m_whoWhenPanel);
+    whoLayout->addWidget(m_whoLabel, 1, 1);
+    cardLayout->addWidget(m_whoWhenPanel, 3, 0, 1, 2);
+    cardLayout->setRowStretch(4, 1);
+    m_diskGroupBox->setVisible(false);
+    stackLayout->addWidget(m_diskGroupBox);
+    topRow->addWidget(stack, 1);
+    rightLayout->addLayout(topRow, 1);
+
+    m_imageMenuPanel = new QWidget(rightPanel);
+    m_imageMenuPanel->setObjectName(QStringLiteral("ImageMenuPanel"));
+    auto* imageLayout = new QVBoxLayout(m_imageMenuPanel);
+    imageLayout->setContentsMargins(0, 0, 0, 0);
+    m_imageGroupBox = new QGroupBox(QStringLiteral("Изображение"), m_imageMenuPanel);
+    m_imageGroupBox->setObjectName(QStringLiteral("ImageGroupBox"));
+    auto* pictureLayout = new QVBoxLayout(m_imageGroupBox);
+    m_dvdImage = new QLabel(m_imageGroupBox);
+    m_dvdImage->setObjectName(QStringLiteral("DVDImage"));
+    m_dvdImage->setAlignment(Qt::AlignCenter);
+    m_dvdImage->setMinimumSize(120, 120);
+    m_dvdImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    pictureLayout->addWidget(m_dvdImage);
+    imageLayout->addWidget(m_imageGroupBox);
+    rightLayout->addWidget(m_imageMenuPanel, 2);
+    connect(m_imageMenuPanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_imageMenu->popup(m_imageMenuPanel->mapToGlobal(pos)); });
+
+    setCentralWidget(m_mainSplitter);
+    connect(m_mainSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (mainSplitterPercent() > m_mainMaxPercent)
+            setMainSplitterPercent(m_mainMaxPercent);
+    });
+    connect(m_secondSplitter, &QSplitter::splitterMoved, this, [this] {
+        const int p = secondSplitterPercent();
+        if (p < 30)
+            setSecondSplitterPercent(30);
+        else if (p > qMin(70, m_secondMaxPercent))
+            setSecondSplitterPercent(qMin(70, m_secondMaxPercent));
+    });
+}
+
+void MainForm::buildStatusBar()
+{
+    m_baseStatusPane = new QLabel(this);
+    m_baseStatusPane->setObjectName(QStringLiteral("BaseStatusPane"));
+    m_numStatus = new QLabel(this);
+    m_numStatus->setObjectName(QStringLiteral("NumStatus"));
+    m_numStatus->setToolTip(QStringLiteral("Показано записей"));
+    m_numStatus->setMinimumWidth(110);
+    m_numStatus->setAlignment(Qt::AlignCenter);
+    m_dbStateStatus = new QLabel(this);
+    m_dbStateStatus->setObjectName(QStringLiteral("DBStateStatus"));
+    m_dbStateStatus->setMinimumWidth(110);
+    m_dbStateStatus->setAlignment(Qt::AlignCenter);
+    m_clockStatus = new QLabel(this);
+    m_clockStatus->setObjectName(QStringLiteral("ClockStatus"));
+    m_clockStatus->setMinimumWidth(120);
+    m_clockStatus->setAlignment(Qt::AlignCenter);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(m_baseStatusPane, 1);
+    statusBar()->addPermanentWidget(m_numStatus);
+    statusBar()->addPermanentWidget(m_dbStateStatus);
+    statusBar()->addPermanentWidget(m_clockStatus);
+    // Hints of the control under the mouse go to the first pane.
+    connect(statusBar(), &QStatusBar::messageChanged, m_baseStatusPane, &QLabel::setText);
+    m_clockTimer = new QTimer(this);
+    connect(m_clockTimer, &QTimer::timeout, this, &MainForm::updateClock);
+    m_clockTimer->start(1000);
+    updateClock();
+    for (Dataset* d : {m_data->diskTable(), m_data->conQuery()})
+        connect(d, &Dataset::stateChanged, this, &MainForm::updateStateStatus);
+    updateStateStatus();
+}
+
+void MainForm::updateClock()
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_clockStatus->setText(russian.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                           + russian.toString(now.time(), QLocale::ShortFormat));
+}
+
+void MainForm::updateStateStatus()
+{
+    m_dbStateStatus->setText(stateText(isDiskPage() ? m_data->diskTable() : m_data->conQuery()));
+}
+
+bool MainForm::isDiskPage() const
+{
+    return m_gridControl->currentIndex() == 0;
+}
+
+// --- splitters -----------------------------------------------------------------------------------
+
+namespace {
+int sharePercent(const QSplitter* splitter)
+{
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    return total > 0 ? (sizes.value(0) * 100 + total / 2) / total : 0;
+}
+
+void setSharePercent(QSplitter* splitter, int percent)
+{
+    const QList<int> sizes = splitter->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        total = 10000;
+    splitter->setSizes({total * percent / 100, total - total * percent / 100});
+}
+} // namespace
+
+int MainForm::mainSplitterPercent() const
+{
+    return sharePercent(m_mainSplitter);
+}
+
+int MainForm::secondSplitterPercent() const
+{
+    return sharePercent(m_secondSplitter);
+}
+
+void MainForm::setMainSplitterPercent(int percent)
+{
+    setSharePercent(m_mainSplitter, percent);
+}
+
+void MainForm::setSecondSplitterPercent(int percent)
+{
+    setSharePercent(m_secondSplitter, percent);
+}
+
+void MainForm::formResize()
+{
+    if (!m_formCreating) {
+        m_mainMaxPercent = 100 - 47500 / qMax(1, width());
+        const int main = mainSplitterPercent();
+        if (m_mainMaxPercent < main && main != 99)
+            setMainSplitterPercent(m_mainMaxPercent);
+        m_secondMaxPercent = 100 - 20000 / qMax(1, height());
+        const int second = secondSplitterPercent();
+        if (m_secondMaxPercent < second && second != 100)
+            setSecondSplitterPercent(m_secondMaxPercent);
+    }
+    m_diskGrid->fitColumns();
+    m_conGrid->fitColumns();
+}
+
+void MainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    formResize();
+}
+
+// --- life cycle ----------------------------------------------------------------------------------
+
+void MainForm::applyFormPlacement()
+{
+    const AppSettings::FormPlacement p = m_settings->formPlacement();
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (p.normal.isValid()) {
+        QRect rect = p.normal;
+        if (!QGuiApplication::screenAt(rect.topLeft()))
+            rect.moveTopLeft(QPoint(0, 0));
+        resize(rect.size().expandedTo(minimumSize()));
+    }
+    if (screen) {
+        // Always opens centred, keeping the size of the last run.
+        const QRect available = screen->availableGeometry();
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(available.center());
+        move(frame.topLeft());
+    }
+    if (p.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainForm::saveFormPlacement()
+{
+    AppSettings::FormPlacement p;
+    p.maximized = isMaximized();
+    p.normal = isMaximized() ? normalGeometry() : geometry();
+    p.saved = true;
+    m_settings->setFormPlacement(p);
+}
+
+void MainForm::showEvent(QShowEvent* event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        applyFormPlacement();
+    }
+    QMainWindow::showEvent(event);
+    // Opened once the window is on screen, so that a message about the catalogue has the window behind it.
+    if (!m_databaseOpen && m_formCreating && !m_formShowPending) {
+        m_formShowPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_formShowPending = false;
+            formShow();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void MainForm::formShow()
+{
+    m_relocateKey = 0;
+    if (openDatabase()) {
+        enableMainWindow(true);
+        applyGridSorting();
+        showCategoryCaptions();
+        conTableAfterScroll();
+        m_formCreating = false;
+        formResize();
+        if (!wasRunBefore() && m_data->diskQuery()->isEmpty())
+            MessageService::information(this, FirstRunText);
+        m_diskGrid->setFocus();
+    } else {
+        m_formCreating = false;
+        MessageService::error(this, ConnectionErrorText, m_lastOpenError);
+        enableMainWindow(false);
+    }
+}
+
+bool MainForm::openDatabase()
+{
+    const QString fileName = databaseFileName();
+    QString error;
+    // A true first run (never opened a catalogue, no file yet) gets an empty catalogue; any later
+    // run with a missing file is an error that the user mends by loading a copy.
+    if (!m_settings->hasWasRun() && !QFileInfo::exists(fileName)) {
+        if (!Catalogue::createFile(fileName, &error)) {
+            m_lastOpenError = error;
+            return false;
+        }
+    }
+    if (!m_data->openDatabase(fileName, &error)) {
+        m_lastOpenError = error;
+        return false;
+    }
+    m_lastOpenError.clear();
+    m_databaseOpen = true;
+    showCategoryCaptions();
+    refreshInfoPanel();
+    updateCounters();
+    return true;
+}
+
+bool MainForm::closeDatabase()
+{
+    m_databaseOpen = false;
+    return m_data->closeDatabase();
+}
+
+bool MainForm::wasRunBefore()
+{
+    return m_settings->wasRunBefore();
+}
+
+void MainForm::loadMenuStyle()
+{
+    m_menuStyle = m_settings->menuStyle(2);
+    if (QAction* a = findChild<QAction*>(QStringLiteral("StyleButton%1").arg(m_menuStyle)))
+        a->setChecked(true);
+}
+
+void MainForm::saveMenuStyle()
+{
+    m_settings->setMenuStyle(m_menuStyle);
+}
+
+void MainForm::closeEvent(QCloseEvent* event)
+{
+    saveFormPlacement();
+    formClose();
+    event->accept();
+}
+
+void MainForm::formClose()
+{
+    closeDatabase();
+    saveMenuStyle();
+    m_settings->setPanelPercent(QStringLiteral("SecondSplitter"), secondSplitterPercent());
+    m_settings->setPanelPercent(QStringLiteral("MainSplitter"), mainSplitterPercent());
+    m_settings->setBarsState(saveState());
+    m_settings->sync();
+}
+
+void MainForm::enableMainWindow(bool enabled)
+{
+    for (const char* menu : {"ItemEdit", "NavItem", "FiltrItem"})
+        m_menus.value(menu)->menuAction()->setEnabled(enabled);
+    for (const char* name : {"FirstButton", "PriorButton", "NextButton", "LastButton", "GoNumButton", "NewButton",
+                             "SaveButton", "SaveBkButton", "AutoBkButton", "FindButton"})
+        action(name)->setEnabled(enabled);
+    if (auto* filter = findChild<QToolButton*>(QStringLiteral("FilterSubItem")))
+        filter->setEnabled(enabled);
+    m_infoControl->setTabVisible(m_infoControl->indexOf(m_movieTabSheet), enabled);
+    m_gridControl->setEnabled(enabled);
+    m_numEdit->setEnabled(enabled);
+    m_findEdit->setEnabled(enabled);
+    m_imageMenuPanel->setContextMenuPolicy(enabled ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    updateCommandStates();
+}
+
+// --- lists ---------------------------------------------------------------------------------------
+
+void MainForm::updateCommandStates()
+{
+    const bool connected = m_data->isConnected();
+    Dataset* diskQuery = m_data->diskQuery();
+    Dataset* conQuery = m_data->conQuery();
+    action("StatButton")->setEnabled(connected && m_data->diskTable()->rowCount() > 0);
+    action("DelButton")->setEnabled(false);
+    const bool haveRows = connected && diskQuery->rowCount() > 0 && conQuery->rowCount() > 0;
+    action("EditButton")->setEnabled(haveRows);
+    if (haveRows && isDiskPage())
+        action("DelButton")->setEnabled(true);
+    m_menus.value("ExportItem")->menuAction()->setEnabled(haveRows);
+    action("InOutButton")->setEnabled(haveRows);
+}
+
+void MainForm::updateCounters()
+{
+    if (!m_data->isConnected()) {
+        m_numStatus->clear();
+        return;
+    }
+    if (!isDiskPage()) {
+        const QVariant total = m_data->serviceScalar(QStringLiteral("SELECT COUNT(*) as Res FROM Содержимое"));
+        m_numStatus->setText(QStringLiteral("%1 из %2").arg(m_data->conQuery()->rowCount()).arg(total.toLongLong()));
+    } else {
+        m_conGrid->datasetModel()->setColumnTitle(
+            0, m_data->diskQuery()->isEmpty()
+                   ? QStringLiteral("Содержимое")
+                   : QStringLiteral("Содержимое (%1)").arg(m_data->conTable()->rowCount()));
+        m_numStatus->setText(
+            QStringLiteral("%1 из %2").arg(m_data->diskQuery()->rowCount()).arg(m_data->diskTable()->rowCount()));
+    }
+}
+
+void MainForm::showCategoryCaptions()
+{
+    for (QCheckBox* box : m_catBoxes)
+        box->setVisible(false);
+    Dataset* cat = m_data->catTable();
+    if (!cat->isOpen())
+        return;
+    const int captionField = cat->fieldIndex(QStringLiteral("Category"));
+    for (int i = 0; i < cat->rowCount() && i < Catalogue::MaxCategories; ++i) {
+        QCheckBox* box = findChild<QCheckBox*>(QStringLiteral("CatBox%1").arg(i));
+        box->setText(cat->value(i, captionField).toString());
+        box->setVisible(true);
+    }
+    cat->first();
+    refreshDiskCard();
+}
+
+void MainForm::applyGridSorting()
+{
+    const auto apply = [](DataGrid* grid, Dataset* dataset, const GridSort& sort) {
+        grid->setTitleButtons(true);
+        const int field = grid->datasetModel()->fieldOfColumn(sort.column);
+        if (field < 0)
+            return;
+        const QString name = dataset->field(field).name;
+        dataset->setSort(sort.descending ? name + QStringLiteral(" DESC") : name);
+        grid->setSortMarker(sort.column, sort.descending);
+    };
+    if (m_data->diskQuery()->isOpen())
+        apply(m_diskGrid, m_data->diskQuery(), m_diskSort);
+    if (m_data->conQuery()->isOpen())
+        apply(m_allConGrid, m_data->conQuery(), m_conSort);
+}
+
+void MainForm::gridTitleClick(DataGrid* grid, int column)
+{
+    GridSort& sort = grid == m_diskGrid ? m_diskSort : m_conSort;
+    // The first click sorts ascending; each further click on the same column toggles.
+    const bool showsAscending = grid->sortMarkerColumn() == column && !grid->sortMarkerDescending();
+    sort.column = column;
+    sort.descending = showsAscending;
+    applyGridSorting();
+    if (grid == m_diskGrid) {
+        refreshInfoPanel();
+    } else {
+        m_data->diskQuery()->locate(QStringLiteral("Key"), m_data->conQuery()->value(QStringLiteral("LinkKey")));
+    }
+}
+
+void MainForm::reopenDiskContents()
+{
+    if (!isDiskPage())
+        return;
+    Dataset* con = m_data->conTable();
+    if (con->isOpen() && con->rowCount() == m_data->conQuery()->rowCount())
+        con->reopen();
+}
+
+void MainForm::gridControlPageChange()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    if (!diskQuery->isEmpty())
+        m_relocateKey = int(diskQuery->value(QStringLiteral("Key")).toLongLong());
+    m_findEdit->clear();
+    if (action("AllButton")->isEnabled())
+        action("AllButton")->trigger();
+    if (!isDiskPage()) {
+        Dataset* conQuery = m_data->conQuery();
+        if (!conQuery->locate(QStringLiteral("Key"), m_data->conTable()->value(QStringLiteral("Key"))))
+            conQuery->first();
+        m_diskGroupBox->setVisible(true);
+        m_conGrid->setVisible(false);
+        updateCommandStates();
+        action("NewButton")->setEnabled(false);
+        action("DelButton")->setEnabled(false);
+        m_comRichEdit->setToolTip(QStringLiteral("Комментарии для содержимого"));
+    } else {
+        m_diskGroupBox->setVisible(false);
+        m_conGrid->setVisible(true);
+        action("NewButton")->setEnabled(true);
+        action("DelButton")->setEnabled(true);
+        updateCommandStates();
+        reopenDiskContents();
+        m_comRichEdit->setToolTip(QStringLiteral("Комментарии для диска"));
+    }
+    updateStateStatus();
+    updateCounters();
+    refreshInfoPanel();
+    refreshDiskCard();
+}
+
+void MainForm::firstButtonClick()
+{
+    if (isDiskPage()) {
+        m_data->diskQuery()->first();
+    } else {
+        m_data->conQuery()->first();
+        m_data->diskQuery()->locate(QStringLiteral("Key"), m_data->conQuery()->value(QStringLiteral("LinkKey")));
+    }
+}
+
+void MainForm::priorButtonClick()
+{
+    if (isDiskPage()) {
+        m_data->diskQuery()->prior();
+    } else {
+        m_data->conQuery()->prior();
+        m_data->diskQuery()->locate(QStringLiteral("Key"), m_data->conQuery()->value(QStringLiteral("LinkKey")));
+    }
+}
+
+void MainForm::nextButtonClick()
+{
+    if (isDiskPage()) {
+        m_data->diskQuery()->next();
+    } else {
+        m_data->conQuery()->next();
+        m_data->diskQuery()->locate(QStringLiteral("Key"), m_data->conQuery()->value(QStringLiteral("LinkKey")));
+    }
+}
+
+void MainForm::lastButtonClick()
+{
+    if (isDiskPage()) {
+        m_data->diskQuery()->last();
+    } else {
+        m_data->conQuery()->last();
+        m_data->diskQuery()->locate(QStringLiteral("Key"), m_data->conQuery()->value(QStringLiteral("LinkKey")));
+    }
+}
+
+void MainForm::refreshDiskCard()
+{
+    Dataset* q = m_data->diskQuery();
+    const bool has = q->isOpen() && !q->isEmpty();
+    for (int i = 0; i < Catalogue::MaxCategories; ++i)
+        m_catBoxes[i]->setChecked(has && q->value(QStringLiteral("Cat%1").arg(i)).toBool());
+    m_diskNumberLabel->setText(has ? q->value(QStringLiteral("Number")).toString() : QString());
+    m_diskTitleLabel->setText(has ? q->value(QStringLiteral("Title")).toString() : QString());
+    m_homeDBCheckBox->setChecked(!has || q->value(QStringLiteral("Home")).toBool());
+    m_dateOutLabel->setText(has ? q->value(QStringLiteral("DateOut")).toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                                : QString());
+    m_whoLabel->setText(has ? q->value(QStringLiteral("Name")).toString() : QString());
+    homeDBCheckBoxClick();
+}
+
+void MainForm::homeDBCheckBoxClick()
+{
+    const bool inStock = m_homeDBCheckBox->isChecked();
+    m_whoWhenPanel->setVisible(!inStock);
+    m_diskGroupBox->setFixedHeight(inStock ? 80 : 155);
+}
+
+// --- information panel ---------------------------------------------------------------------------
+
+void MainForm::refreshInfoPanel()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    Dataset* conQuery = m_data->conQuery();
+    QAction* inOut = action("InOutButton");
+    const bool active = diskQuery->isOpen() && conQuery->isOpen() && !diskQuery->isEmpty() && !conQuery->isEmpty();
+    if (!active) {
+        inOut->setEnabled(false);
+        m_dvdImage->clear();
+        m_dvdImage->setVisible(false);
+    } else {
+        const bool conGridFocused = m_contentPictureTarget;
+        const QVariant contentKey = conGridFocused ? m_data->conTable()->value(QStringLiteral("Key"))
+                                                   : conQuery->value(QStringLiteral("Key"));
+        const QString contentPath = m_dataFolder + QStringLiteral("Images/Content/Image") + contentKey.toString()
+            + QStringLiteral(".jpg");
+        m_dvdImage->setVisible(true);
+        m_imageGroupBox->setTitle(QStringLiteral("Изображение"));
+        m_dvdImage->setToolTip(QStringLiteral("Картинка для содержимого"));
+        QString picture;
+        if ((!isDiskPage() || conGridFocused) && QFileInfo::exists(contentPath)) {
+            picture = contentPath;
+        } else {
+            const QString diskKey = diskQuery->value(QStringLiteral("Key")).toString();
+            const QString diskPath = m_dataFolder + QStringLiteral("Images/Image") + diskKey + QStringLiteral(".jpg");
+            if (QFileInfo::exists(diskPath)) {
+                picture = diskPath;
+                m_imageGroupBox->setTitle(QStringLiteral("Изображение для диска"));
+                m_dvdImage->setToolTip(QStringLiteral("Картинка для диска"));
+            } else if (isDiskPage() && !conGridFocused) {
+                Dataset* service = m_data->serviceQuery();
+                service->close();
+                service->setSql({QStringLiteral("SELECT Key FROM Содержимое WHERE Содержимое.LinkKey=:Disk")});
+                service->setParameter(QStringLiteral("Disk"), diskQuery->value(QStringLiteral("Key")));
+                if (service->open()) {
+                    for (int row = 0; row < service->rowCount() && picture.isEmpty(); ++row) {
+                        const QString path = m_dataFolder + QStringLiteral("Images/Content/Image")
+                            + service->value(row, 0).toString() + QStringLiteral(".jpg");
+                        if (QFileInfo::exists(path))
+                            picture = path;
+                    }
+                }
+                service->close();
+            }
+        }
+        QPixmap pixmap;
+        if (!picture.isEmpty())
+            pixmap.load(picture);
+        m_dvdImage->setVisible(!pixmap.isNull());
+        if (!pixmap.isNull())
+            m_dvdImage->setPixmap(pixmap.scaled(m_dvdImage->size().expandedTo(QSize(120, 120)), Qt::KeepAspectRatio,
+                                                Qt::SmoothTransformation));
+        inOut->setEnabled(true);
+        const bool lent = !diskQuery->value(QStringLiteral("Home")).toBool();
+        inOut->setText(lent ? QStringLiteral("Вернуть") : QStringLiteral("Отдать"));
+        inOut->setToolTip(inOut->text());
+        inOut->setIcon(style()->standardIcon(lent ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+    }
+    const bool pictureShown = !m_dvdImage->isHidden();
+    m_imageGroupBox->setVisible(pictureShown);
+    action("SaveImageButton")->setEnabled(pictureShown);
+}
+
+void MainForm::conTableAfterScroll()
+{
+    if (isActiveWindow() && m_data->diskQuery()->isOpen())
+        refreshInfoPanel();
+}
+
+void MainForm::diskQueryAfterScroll()
+{
+    refreshInfoPanel();
+    m_conGrid->datasetModel()->setColumnTitle(0, QStringLiteral("Содержимое (%1)").arg(m_data->conTable()->rowCount()));
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_conGrid) {
+        if (event->type() == QEvent::FocusIn) {
+            m_contentPictureTarget = true;
+            refreshInfoPanel();
+        } else if (event->type() == QEvent::FocusOut) {
+            m_contentPictureTarget = false;
+            refreshInfoPanel();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,223 @@
+#include "BaseDataModule.h"
+
+#include "CatalogueSchema.h"
+
+#include <QFileInfo>
+
+BaseDataModule::BaseDataModule(QObject* parent)
+    : QObject(parent)
+{
+    setObjectName(QStringLiteral("BaseDataModule"));
+    m_historyTable = makeTable(QStringLiteral("HistoryTable"), Catalogue::HistoryTableName);
+    m_diskTable = makeTable(QStringLiteral("DiskTable"), Catalogue::DiskTableName);
+    m_conTable = makeTable(QStringLiteral("ConTable"), Catalogue::ContentTableName, QStringLiteral("LinkKey"));
+    m_catTable = makeTable(QStringLiteral("CatTable"), Catalogue::CategoryTableName);
+    m_peopleTable = makeTable(QStringLiteral("PeopleTable"), Catalogue::PeopleTableName, QStringLiteral("Name"));
+    m_movieTable = makeTable(QStringLiteral("MovieTable"), Catalogue::MovieTableName, QStringLiteral("ConKey"));
+    m_diskTypeTable = makeTable(QStringLiteral("DiskTypeTable"), Catalogue::DiskTypeTableName);
+
+    m_diskQuery = new Dataset(&m_db, QStringLiteral("DiskQuery"), this);
+    m_diskQuery->setSql(diskQueryBaseLines());
+    m_diskQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+    m_diskQuery->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
+    m_conQuery = new Dataset(&m_db, QStringLiteral("ConQuery"), this);
+    m_conQuery->setSql(conQueryBaseLines());
+    m_conQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+    m_serviceQuery = new Dataset(&m_db, QStringLiteral("ServiceQuery"), this);
+
+    m_conTable->setMasterLink(m_diskQuery, QStringLiteral("Key"), QStringLiteral("LinkKey"));
+    m_movieTable->setMasterLink(m_conTable, QStringLiteral("Key"), QStringLiteral("ConKey"));
+
+    connect(m_conTable, &Dataset::afterScroll, this, &BaseDataModule::conTableScrolled);
+    connect(m_diskQuery, &Dataset::afterScroll, this, &BaseDataModule::diskQueryScrolled);
+    connect(m_conQuery, &Dataset::afterScroll, this, &BaseDataModule::conQueryAfterScroll);
+    setupDisplays();
+}
+
+BaseDataModule::~BaseDataModule()
+{
+    closeDatabase();
+}
+
+Dataset* BaseDataModule::makeTable(const QString& name, const QString& table, const QString& orderBy)
+{
+    auto* dataset = new Dataset(&m_db, name, this);
+    dataset->setTable(table, orderBy);
+    return dataset;
+}
+
+QStringList BaseDataModule::diskQueryBaseLines()
+{
+    return {QStringLiteral("SELECT Диски.*, Люди.Name, Носитель.DiskType "),
+            QStringLiteral("FROM (Диски LEFT JOIN Люди ON Диски.Who = Люди.Key) LEFT JOIN Носитель ON Диски.DiskType = "
+                           "Носитель.Key"),
+            QStringLiteral("WHERE Title LIKE :FindText"), QStringLiteral("AND Number LIKE :FindNum")};
+}
+
+QStringList BaseDataModule::conQueryBaseLines()
+{
+    // Содержимое.Key is unique and each item joins one disk, so the rows are distinct without
+    // DISTINCT, which would make the engine compare every comment.
+    return {QStringLiteral("SELECT Содержимое.Key, Содержимое.LinkKey, Диски.Number, Содержимое.Content, "
+                           "Содержимое.Comment"),
+            QStringLiteral("FROM Содержимое, Диски"), QStringLiteral("WHERE Content LIKE :FindText"),
+            QStringLiteral("AND Диски.Key = Содержимое.LinkKey")};
+}
+
+void BaseDataModule::setupDisplays()
+{
+    using D = Dataset::Display;
+    const Qt::Alignment centre = Qt::AlignCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+
+    m_diskQuery->setFieldDisplay(QStringLiteral("Number"), D{QStringLiteral("Номер"), 5, true, centre});
+    m_diskQuery->setFieldDisplay(QStringLiteral("Title"), D{QStringLiteral("Название"), 40, true, left});
+    m_diskQuery->setFieldDisplay(QStringLiteral("Home"), D{QStringLiteral("Наличие"), 7, true, centre});
+    m_diskQuery->setFieldDisplay(QStringLiteral("DateOut"), D{QStringLiteral("Когда отдан"), 10, true, centre});
+    m_diskQuery->setFieldDisplay(QStringLiteral("Name"), D{QStringLiteral("Кому отдан"), 10, true, left});
+    m_diskQuery->setFieldDisplay(QStringLiteral("Носитель.DiskType"), D{QStringLiteral("Носитель"), 10, true, left});
+
+    m_conQuery->setFieldDisplay(QStringLiteral("Number"), D{QStringLiteral("Номер диска"), 10, true, centre});
+    m_conQuery->setFieldDisplay(QStringLiteral("Content"), D{QStringLiteral("Содержимое"), 40, true, left});
+
+    m_conTable->setFieldDisplay(QStringLiteral("Content"), D{QStringLiteral("Содержимое"), 60, true, left});
+
+    m_diskTable->setFieldDisplay(QStringLiteral("Number"), D{QStringLiteral("Номер"), 5, true, centre});
+    m_diskTable->setFieldDisplay(QStringLiteral("Title"), D{QStringLiteral("Название"), 40, true, left});
+    m_diskTable->setFieldDisplay(QStringLiteral("Home"), D{QStringLiteral("В наличии"), 7, true, centre});
+    m_diskTable->setFieldDisplay(QStringLiteral("DateOut"), D{QStringLiteral("Когда отдано"), 10, true, centre});
+
+    m_catTable->setFieldDisplay(QStringLiteral("Category"), D{QStringLiteral("Категории"), 24, true, left});
+    m_catTable->setFieldDisplay(QStringLiteral("Movie"), D{QStringLiteral("Кино"), 5, true, centre});
+
+    m_peopleTable->setFieldDisplay(QStringLiteral("Name"), D{QStringLiteral("Имя"), 20, true, left});
+    m_diskTypeTable->setFieldDisplay(QStringLiteral("DiskType"), D{QStringLiteral("Носитель"), 20, true, left});
+}
+
+bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
+{
+    if (!m_db.isOpen()) {
+        if (!m_db.open(fileName, Database::OpenMode::ExistingOnly, error))
+            return false;
+        const QFileInfo file(fileName);
+        const QFileInfo folder(file.absolutePath());
+        if (!file.isWritable() || !folder.isWritable()) {
+            if (error)
+                *error = QStringLiteral("Нет права записи в папку базы данных: %1").arg(folder.absoluteFilePath());
+            m_db.close();
+            return false;
+        }
+        if (!Catalogue::verify(m_db, error) || !Catalogue::ensureBookkeeping(m_db, error)) {
+            m_db.close();
+            return false;
+        }
+    }
+    Dataset* const order[] = {m_historyTable, m_diskTable,  m_conTable,   m_catTable,     m_peopleTable,
+                              m_conQuery,     m_diskQuery,  m_movieTable, m_diskTypeTable};
+    for (Dataset* dataset : order) {
+        if (!dataset->open(error))
+            return false;
+    }
+    return true;
+}
+
+bool BaseDataModule::closeDatabase()
+{
+    Dataset* const order[] = {m_diskTable, m_conQuery,   m_conTable,      m_catTable,     m_peopleTable,
+                              m_diskQuery, m_movieTable, m_diskTypeTable, m_historyTable, m_serviceQuery};
+    for (Dataset* dataset : order)
+        dataset->close();
+    m_db.close();
+    return true;
+}
+
+QVariant BaseDataModule::serviceScalar(const QString& sql, const QVariantList& parameters, QString* error)
+{
+    m_serviceQuery->close();
+    m_serviceQuery->setSql({sql});
+    for (int i = 0; i < parameters.size(); ++i)
+        m_serviceQuery->setParameter(QString::number(i + 1), parameters[i]);
+    QVariant result;
+    if (m_serviceQuery->open(error) && m_serviceQuery->fieldCount() > 0)
+        result = m_serviceQuery->value(0);
+    m_serviceQuery->close();
+    return result;
+}
+
+void BaseDataModule::setConTableMaster(Dataset* master)
+{
+    m_conTable->setMasterLink(master, QStringLiteral("Key"), QStringLiteral("LinkKey"));
+}
+
+void BaseDataModule::setQueryNotificationsAttached(bool attached)
+{
+    m_queryNotifications = attached;
+    m_diskQuery->setScrollNotifications(attached);
+    m_conQuery->setScrollNotifications(attached);
+}
+
+void BaseDataModule::conQueryAfterScroll()
+{
+    if (m_conQuery->isOpen() && m_diskQuery->isOpen() && !m_conQuery->isEmpty())
+        m_diskQuery->locate(QStringLiteral("Key"), m_conQuery->value(QStringLiteral("LinkKey")));
+    if (!m_conQuery->isEmpty())
+        m_conTable->locate(QStringLiteral("Key"), m_conQuery->value(QStringLiteral("Key")));
+}
+
+bool BaseDataModule::recordLend(qint64 diskKey, const QVariant& peopleKey, const QDate& dateOut, QString* error)
+{
+    Dataset* h = m_historyTable;
+    const bool found = h->locate({QStringLiteral("DiskKey"), QStringLiteral("DateBack")}, {diskKey, QVariant()});
+    if (found) {
+        if (!h->edit(error))
+            return false;
+    } else {
+        if (!h->append(error))
+            return false;
+        h->setValue(QStringLiteral("DiskKey"), diskKey);
+    }
+    h->setValue(QStringLiteral("DateOut"), dateOut);
+    h->setValue(QStringLiteral("PeopleKey"), peopleKey);
+    if (!h->post(error)) {
+        h->cancel();
+        return false;
+    }
+    return true;
+}
+
+bool BaseDataModule::recordReturn(qint64 diskKey, const QVariant& peopleKey, const QVariant& dateOut,
+                                  const QDate& dateBack, QString* error)
+{
+    Dataset* h = m_historyTable;
+    const bool found = h->locate({QStringLiteral("DiskKey"), QStringLiteral("PeopleKey"), QStringLiteral("DateOut")},
+                                 {diskKey, peopleKey, dateOut});
+    if (found) {
+        if (!h->edit(error))
+            return false;
+    } else {
+        if (!h->append(error))
+            return false;
+        h->setValue(QStringLiteral("DiskKey"), diskKey);
+        h->setValue(QStringLiteral("DateOut"), dateOut);
+        h->setValue(QStringLiteral("PeopleKey"), peopleKey);
+    }
+    h->setValue(QStringLiteral("DateBack"), dateBack);
+    if (!h->post(error)) {
+        h->cancel();
+        return false;
+    }
+    return true;
+}
+
+QString BaseDataModule::peopleName(const QVariant& peopleKey) const
+{
+    const int row = m_peopleTable->findRow(QStringLiteral("Key"), peopleKey);
+    return row < 0 ? QString() : m_peopleTable->value(row, m_peopleTable->fieldIndex(QStringLiteral("Name"))).toString();
+}
+
+QString BaseDataModule::diskTypeName(const QVariant& typeKey) const
+{
+    const int row = m_diskTypeTable->findRow(QStringLiteral("Key"), typeKey);
+    return row < 0 ? QString()
+                   : m_diskTypeTable->value(row, m_diskTypeTable->fieldIndex(QStringLiteral("DiskType"))).toString();
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The one shared gateway to the catalogue: the connection, every dataset with its current row, the
+// links between them, and the lending history. Windows read and write catalogue rows only through
+// it and hand records to one another by positioning its datasets.
+//
+// Row-change notifications leave the module as synchronous signals, emitted after the dataset moved
+// and after its details followed: conTableScrolled, diskQueryScrolled. The contents list's own
+// notification (move the disk list to the owning disk and the disk's contents to the item) runs here.
+
+#include "Database.h"
+#include "Dataset.h"
+
+#include <QDate>
+#include <QObject>
+
+class BaseDataModule : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BaseDataModule(QObject* parent = nullptr);
+    ~BaseDataModule() override;
+
+    /// The four lines of the disk list query and of the contents list query that never change.
+    static QStringList diskQueryBaseLines();
+    static QStringList conQueryBaseLines();
+
+    /// Connects to the catalogue file and opens the datasets in their fixed order. The file must
+    /// exist and be a catalogue; nothing is created. On failure whatever opened stays open.
+    bool openDatabase(const QString& fileName, QString* error = nullptr);
+    /// Closes every dataset and the connection.
+    bool closeDatabase();
+    bool isConnected() const { return m_db.isOpen(); }
+    Database& database() { return m_db; }
+
+    Dataset* diskTable() const { return m_diskTable; }
+    Dataset* conTable() const { return m_conTable; }
+    Dataset* catTable() const { return m_catTable; }
+    Dataset* peopleTable() const { return m_peopleTable; }
+    Dataset* movieTable() const { return m_movieTable; }
+    Dataset* diskTypeTable() const { return m_diskTypeTable; }
+    Dataset* historyTable() const { return m_historyTable; }
+    Dataset* diskQuery() const { return m_diskQuery; }
+    Dataset* conQuery() const { return m_conQuery; }
+    Dataset* serviceQuery() const { return m_serviceQuery; }
+
+    /// Runs a one-off query on ServiceQuery and returns the first column of its first row.
+    QVariant serviceScalar(const QString& sql, const QVariantList& parameters = {}, QString* error = nullptr);
+
+    /// Contents follow the disk list (normal) or the disk being created in DiskTable.
+    void setConTableMaster(Dataset* master);
+
+    /// While detached, the two list queries move without notifying (bulk re-queries).
+    void setQueryNotificationsAttached(bool attached);
+    bool queryNotificationsAttached() const { return m_queryNotifications; }
+
+    /// Records a lending: an open history row of the disk is reused, never duplicated.
+    bool recordLend(qint64 diskKey, const QVariant& peopleKey, const QDate& dateOut, QString* error = nullptr);
+    /// Records a return on the lending row with exactly this disk, borrower and date lent, or adds
+    /// a complete row when none matches.
+    bool recordReturn(qint64 diskKey, const QVariant& peopleKey, const QVariant& dateOut, const QDate& dateBack,
+                      QString* error = nullptr);
+
+    /// Lookups of the disk table: borrower name by "Who", media type name by "DiskType".
+    QString peopleName(const QVariant& peopleKey) const;
+    QString diskTypeName(const QVariant& typeKey) const;
+
+signals:
+    void conTableScrolled();
+    void diskQueryScrolled();
+
+private:
+    void conQueryAfterScroll();
+    Dataset* makeTable(const QString& name, const QString& table, const QString& orderBy = QString());
+    void setupDisplays();
+
+    Database m_db;
+    Dataset* m_historyTable;
+    Dataset* m_diskTable;
+    Dataset* m_conTable;
+    Dataset* m_catTable;
+    Dataset* m_peopleTable;
+    Dataset* m_conQuery;
+    Dataset* m_diskQuery;
+    Dataset* m_movieTable;
+    Dataset* m_diskTypeTable;
+    Dataset* m_serviceQuery;
+    bool m_queryNotifications = true;
+};

@@ -1,0 +1,291 @@
+#include "Database.h"
+
+#include "LikeMatcher.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const QString& path, OpenMode mode, QString* error)
+{
+    close();
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (mode == OpenMode::ExistingOnly && !QFileInfo(path).isFile())
+        return fail(QStringLiteral("Файл базы данных не найден: %1").arg(path));
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return fail(message);
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, 5000);
+    if (!registerLikeFunctions(m_db)) {
+        close();
+        return fail(QStringLiteral("cannot register LIKE"));
+    }
+    // A confirmed write must survive a crash of the program: rollback journal, full sync.
+    if (!exec(QStringLiteral("PRAGMA synchronous=FULL"), error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_path.clear();
+}
+
+bool Database::exec(const QString& sql, QString* error)
+{
+    if (!m_db) {
+        if (error)
+            *error = QStringLiteral("database is not open");
+        return false;
+    }
+    char* message = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+QString Database::lastError() const
+{
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+Statement::Statement(Database& db, const QString& sql)
+    : m_db(db.handle())
+{
+    if (!m_db) {
+        m_error = QStringLiteral("database is not open");
+        return;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool Statement::bind(int index, const QVariant& value)
+{
+    if (!m_stmt)
+        return false;
+    int rc;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(m_stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+            break;
+        case QMetaType::QDate: {
+            const QByteArray text = value.toDate().toString(Qt::ISODate).toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    return true;
+}
+
+bool Statement::bind(const QString& name, const QVariant& value)
+{
+    if (!m_stmt)
+        return false;
+    const QByteArray utf8 = name.toUtf8();
+    int index = sqlite3_bind_parameter_index(m_stmt, utf8.constData());
+    if (index == 0)
+        return false;
+    return bind(index, value);
+}
+
+int Statement::parameterCount() const
+{
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+QString Statement::parameterName(int index) const
+{
+    const char* name = m_stmt ? sqlite3_bind_parameter_name(m_stmt, index) : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+bool Statement::step()
+{
+    if (!m_stmt)
+        return false;
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    return false;
+}
+
+bool Statement::exec()
+{
+    if (!m_stmt)
+        return false;
+    m_error.clear();
+    while (step()) {
+    }
+    return m_error.isEmpty();
+}
+
+void Statement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        m_error.clear();
+    }
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int col) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, col));
+}
+
+QString Statement::columnOriginTable(int col) const
+{
+    const char* name = sqlite3_column_table_name(m_stmt, col);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+QString Statement::columnOriginName(int col) const
+{
+    const char* name = sqlite3_column_origin_name(m_stmt, col);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+QString Statement::columnDeclaredType(int col) const
+{
+    const char* type = sqlite3_column_decltype(m_stmt, col);
+    return type ? QString::fromUtf8(type) : QString();
+}
+
+bool Statement::isNull(int col) const
+{
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+
+qint64 Statement::int64(int col) const
+{
+    return sqlite3_column_int64(m_stmt, col);
+}
+
+double Statement::real(int col) const
+{
+    return sqlite3_column_double(m_stmt, col);
+}
+
+QString Statement::text(int col) const
+{
+    const void* data = sqlite3_column_text16(m_stmt, col);
+    if (!data)
+        return QString();
+    int bytes = sqlite3_column_bytes16(m_stmt, col);
+    return QString(static_cast<const QChar*>(data), bytes / 2);
+}
+
+QVariant Statement::value(int col) const
+{
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, col));
+    case SQLITE_BLOB: {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, col));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, col)));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(text(col));
+    }
+}

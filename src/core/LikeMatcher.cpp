@@ -1,0 +1,221 @@
+#include "LikeMatcher.h"
+
+#include <QChar>
+
+#include <sqlite3.h>
+
+namespace {
+
+char32_t foldChar(char32_t c)
+{
+    return QChar::toCaseFolded(c);
+}
+
+// Decodes UTF-16 one code point at a time so that letters outside the BMP fold too.
+struct Utf16Reader {
+    const char16_t* p;
+    const char16_t* end;
+    bool atEnd() const { return p >= end; }
+    char32_t next()
+    {
+        char16_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            return QChar::surrogateToUcs4(c, *p++);
+        return c;
+    }
+};
+
+std::vector<char32_t> foldedCodePoints(QStringView text)
+{
+    std::vector<char32_t> out;
+    out.reserve(size_t(text.size()));
+    Utf16Reader reader{text.utf16(), text.utf16() + text.size()};
+    while (!reader.atEnd())
+        out.push_back(foldChar(reader.next()));
+    return out;
+}
+
+} // namespace
+
+LikePattern::LikePattern(QStringView pattern)
+{
+    const std::vector<char32_t> cps = foldedCodePoints(pattern);
+    size_t i = 0;
+    while (i < cps.size()) {
+        char32_t c = cps[i];
+        Token token;
+        if (c == U'%') {
+            // Runs of "%" are one wildcard; keeps matching linear in the number of stars.
+            if (!m_tokens.empty() && m_tokens.back().kind == Kind::Any) {
+                ++i;
+                continue;
+            }
+            token.kind = Kind::Any;
+            ++i;
+        } else if (c == U'_') {
+            token.kind = Kind::One;
+            ++i;
+        } else if (c == U'[') {
+            // Find the closing bracket; the first character of the list may itself be "]".
+            size_t j = i + 1;
+            bool negated = false;
+            if (j < cps.size() && cps[j] == U'!') {
+                negated = true;
+                ++j;
+            }
+            size_t close = j;
+            if (close < cps.size() && cps[close] == U']')
+                ++close;
+            while (close < cps.size() && cps[close] != U']')
+                ++close;
+            if (close >= cps.size() || close == j) {
+                // Unclosed or empty "[": the bracket stands for itself.
+                token.kind = Kind::Literal;
+                token.ch = c;
+                ++i;
+            } else {
+                token.kind = Kind::Set;
+                token.negated = negated;
+                for (size_t k = j; k < close; ++k) {
+                    char32_t lo = cps[k];
+                    char32_t hi = lo;
+                    if (k + 2 < close && cps[k + 1] == U'-') {
+                        hi = cps[k + 2];
+                        k += 2;
+                        if (hi < lo)
+                            std::swap(lo, hi);
+                    }
+                    token.ranges.emplace_back(lo, hi);
+                }
+                i = close + 1;
+            }
+        } else {
+            token.kind = Kind::Literal;
+            token.ch = c;
+            ++i;
+        }
+        m_tokens.push_back(std::move(token));
+    }
+}
+
+bool LikePattern::tokenMatches(const Token& token, char32_t folded) const
+{
+    switch (token.kind) {
+    case Kind::Literal:
+        return token.ch == folded;
+    case Kind::One:
+        return true;
+    case Kind::Set: {
+        bool in = false;
+        for (const auto& range : token.ranges) {
+            if (folded >= range.first && folded <= range.second) {
+                in = true;
+                break;
+            }
+        }
+        return in != token.negated;
+    }
+    case Kind::Any:
+        break;
+    }
+    return false;
+}
+
+bool LikePattern::matches(QStringView textView) const
+{
+    // Classic greedy matching with one backtrack point per "%": O(n*m) worst case, no recursion.
+    const std::vector<char32_t> text = foldedCodePoints(textView);
+    size_t t = 0;
+    size_t p = 0;
+    size_t starP = SIZE_MAX;
+    size_t starT = 0;
+    const size_t n = text.size();
+    const size_t m = m_tokens.size();
+    while (t < n) {
+        if (p < m && m_tokens[p].kind == Kind::Any) {
+            starP = p++;
+            starT = t;
+        } else if (p < m && tokenMatches(m_tokens[p], text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != SIZE_MAX) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && m_tokens[p].kind == Kind::Any)
+        ++p;
+    return p == m;
+}
+
+bool likeMatches(QStringView pattern, QStringView text)
+{
+    return LikePattern(pattern).matches(text);
+}
+
+namespace {
+
+QStringView valueText16(sqlite3_value* value)
+{
+    const void* data = sqlite3_value_text16(value);
+    if (!data)
+        return QStringView();
+    return QStringView(static_cast<const char16_t*>(data), sqlite3_value_bytes16(value) / 2);
+}
+
+void deletePattern(void* p)
+{
+    delete static_cast<LikePattern*>(p);
+}
+
+// like(pattern, text[, escape]) implements "text LIKE pattern".
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    sqlite3_value* patternValue = argv[0];
+    sqlite3_value* textValue = argv[1];
+    const int patternType = sqlite3_value_type(patternValue);
+    const int textType = sqlite3_value_type(textValue);
+    if (patternType == SQLITE_NULL || textType == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        // An ESCAPE clause is never written by the program; refuse rather than guess.
+        sqlite3_result_error(ctx, "ESCAPE is not supported; use brackets", -1);
+        return;
+    }
+    if (patternType == SQLITE_INTEGER || patternType == SQLITE_FLOAT) {
+        // "Home LIKE True": a yes/no comparison by truth.
+        if (textType == SQLITE_INTEGER || textType == SQLITE_FLOAT) {
+            const bool a = sqlite3_value_double(patternValue) != 0.0;
+            const bool b = sqlite3_value_double(textValue) != 0.0;
+            sqlite3_result_int(ctx, a == b ? 1 : 0);
+            return;
+        }
+    }
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        pattern = new LikePattern(valueText16(patternValue));
+        sqlite3_set_auxdata(ctx, 0, pattern, deletePattern);
+        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            LikePattern local(valueText16(patternValue));
+            sqlite3_result_int(ctx, local.matches(valueText16(textValue)) ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, pattern->matches(valueText16(textValue)) ? 1 : 0);
+}
+
+} // namespace
+
+bool registerLikeFunctions(sqlite3* db)
+{
+    const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
+    return sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr)
+               == SQLITE_OK
+        && sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr)
+               == SQLITE_OK;
+}
