@@ -1,0 +1,256 @@
+// The data module: opening order and positions, the list queries, the contents list moving the disk
+// list, and the lending history.
+
+#include "BaseDataModule.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDataModule : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void openPositionsEveryDataset();
+    void diskQueryNamesJoinDuplicates();
+    void listQueriesHideNullTitles();
+    void findParameters();
+    void contentsListMovesDiskList();
+    void queryNotificationsCanBeDetached();
+    void lendReusesOpenRow();
+    void returnMatchesExactLending_data();
+    void returnMatchesExactLending();
+    void serviceScalar();
+    void lookups();
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    QString m_file;
+    qint64 m_disk1 = 0, m_disk2 = 0;
+    qint64 m_item1a = 0, m_item1b = 0, m_item2a = 0;
+};
+
+void TestDataModule::init()
+{
+    m_dir = new QTemporaryDir;
+    m_file = TestSupport::createCatalogue(m_dir->path());
+    TestSupport::addRow(m_file, "Люди", {{"Name", "Иван"}});
+    TestSupport::addRow(m_file, "Люди", {{"Name", "Анна"}});
+    TestSupport::addRow(m_file, "Категории", {{"Category", "Фильмы"}, {"Movie", 1}});
+    m_disk1 = TestSupport::addDisk(m_file, 1, "Первый", {{"DiskType", 3}});
+    m_disk2 = TestSupport::addDisk(m_file, 2, "Второй", {{"Home", 0}, {"Who", 1}, {"DateOut", "2024-05-01"}});
+    m_item1a = TestSupport::addContent(m_file, m_disk1, "Фильм А");
+    m_item1b = TestSupport::addContent(m_file, m_disk1, "Фильм Б");
+    m_item2a = TestSupport::addContent(m_file, m_disk2, "Музыка");
+    TestSupport::addRow(m_file, "Кино", {{"ConKey", m_item1a}, {"Title", "Film A"}, {"Year", "1999"}});
+}
+
+void TestDataModule::cleanup()
+{
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TestDataModule::openPositionsEveryDataset()
+{
+    BaseDataModule data;
+    QSignalSpy conScrolled(&data, &BaseDataModule::conTableScrolled);
+    QSignalSpy diskScrolled(&data, &BaseDataModule::diskQueryScrolled);
+    QString error;
+    QVERIFY2(data.openDatabase(m_file, &error), qPrintable(error));
+    for (Dataset* d : {data.historyTable(), data.diskTable(), data.conTable(), data.catTable(), data.peopleTable(),
+                       data.conQuery(), data.diskQuery(), data.movieTable(), data.diskTypeTable()})
+        QVERIFY2(d->isOpen(), qPrintable(d->name()));
+    QCOMPARE(data.diskQuery()->rowCount(), 2);
+    QCOMPARE(data.conQuery()->rowCount(), 3);
+    // The disk list is on its first row, the contents are that disk's, the movie row its first item's.
+    QCOMPARE(data.diskQuery()->value("Key").toLongLong(), m_disk1);
+    QCOMPARE(data.conTable()->rowCount(), 2);
+    QCOMPARE(data.conTable()->value("Key").toLongLong(), m_item1a);
+    QCOMPARE(data.movieTable()->rowCount(), 1);
+    QCOMPARE(data.movieTable()->value("Title").toString(), QStringLiteral("Film A"));
+    QCOMPARE(diskScrolled.count(), 1);
+    QVERIFY(conScrolled.count() >= 1);
+    // Borrowers by name.
+    QCOMPARE(data.peopleTable()->value("Name").toString(), QStringLiteral("Анна"));
+    // Moving to the item without a movie row empties the movie table.
+    QVERIFY(data.conTable()->next());
+    QCOMPARE(data.movieTable()->rowCount(), 0);
+    QVERIFY(data.closeDatabase());
+    QVERIFY(!data.diskQuery()->isOpen());
+}
+
+void TestDataModule::diskQueryNamesJoinDuplicates()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    Dataset* q = data.diskQuery();
+    QVERIFY(q->hasField("Диски.DiskType"));
+    QVERIFY(q->hasField("Носитель.DiskType"));
+    QCOMPARE(q->value("Диски.DiskType").toInt(), 3);
+    QCOMPARE(q->value("Носитель.DiskType").toString(), QStringLiteral("DVD9"));
+    QVERIFY(q->next());
+    QCOMPARE(q->value("Name").toString(), QStringLiteral("Иван"));
+    // What the grid shows, in order.
+    QStringList labels;
+    for (int i = 0; i < q->fieldCount(); ++i) {
+        if (q->field(i).display.visible)
+            labels << q->field(i).display.label;
+    }
+    QCOMPARE(labels, QStringList({"Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель"}));
+}
+
+void TestDataModule::listQueriesHideNullTitles()
+{
+    TestSupport::execSql(m_file, "INSERT INTO Диски (Number, Title) VALUES (3, NULL)");
+    TestSupport::execSql(m_file, "INSERT INTO Содержимое (LinkKey, Content) VALUES (?, NULL)", {m_disk1});
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QCOMPARE(data.diskQuery()->rowCount(), 2);
+    QCOMPARE(data.conQuery()->rowCount(), 3);
+    QCOMPARE(data.diskTable()->rowCount(), 3);
+}
+
+void TestDataModule::findParameters()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    Dataset* q = data.diskQuery();
+    q->close();
+    q->setParameter("FindText", "%ВТОР%");
+    QVERIFY(q->open());
+    QCOMPARE(q->rowCount(), 1);
+    QCOMPARE(q->value("Number").toInt(), 2);
+    q->close();
+    q->setParameter("FindText", "%");
+    q->setParameter("FindNum", "1%");
+    QVERIFY(q->open());
+    QCOMPARE(q->rowCount(), 1);
+    QCOMPARE(q->value("Number").toInt(), 1);
+    // A further line appended by a search narrows the list; the four base lines stay.
+    q->close();
+    q->setParameter("FindNum", "%");
+    q->setSql(BaseDataModule::diskQueryBaseLines() << "AND Home LIKE False");
+    QVERIFY(q->open());
+    QCOMPARE(q->rowCount(), 1);
+    QCOMPARE(q->value("Number").toInt(), 2);
+}
+
+void TestDataModule::contentsListMovesDiskList()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QSignalSpy diskScrolled(&data, &BaseDataModule::diskQueryScrolled);
+    QVERIFY(data.conQuery()->locate("Key", m_item2a));
+    QCOMPARE(data.diskQuery()->value("Key").toLongLong(), m_disk2);
+    QCOMPARE(data.conTable()->value("Key").toLongLong(), m_item2a);
+    QCOMPARE(diskScrolled.count(), 1);
+    QVERIFY(data.conQuery()->locate("Key", m_item1b));
+    QCOMPARE(data.diskQuery()->value("Key").toLongLong(), m_disk1);
+    QCOMPARE(data.conTable()->value("Key").toLongLong(), m_item1b);
+}
+
+void TestDataModule::queryNotificationsCanBeDetached()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QSignalSpy diskScrolled(&data, &BaseDataModule::diskQueryScrolled);
+    data.setQueryNotificationsAttached(false);
+    QVERIFY(data.conQuery()->locate("Key", m_item2a));
+    // Detached: the contents list moves alone; no disk list move, no notification.
+    QCOMPARE(data.diskQuery()->value("Key").toLongLong(), m_disk1);
+    QVERIFY(data.diskQuery()->next());
+    QCOMPARE(diskScrolled.count(), 0);
+    // The disk's contents still follow their master.
+    QCOMPARE(data.conTable()->value("Key").toLongLong(), m_item2a);
+    data.setQueryNotificationsAttached(true);
+    QVERIFY(data.diskQuery()->first());
+    QCOMPARE(diskScrolled.count(), 1);
+}
+
+void TestDataModule::lendReusesOpenRow()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QVERIFY(data.recordLend(m_disk1, 1, QDate(2024, 6, 1)));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), 1);
+    // Lent again while the first lending is open: the same row is overwritten.
+    QVERIFY(data.recordLend(m_disk1, 2, QDate(2024, 6, 3)));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), 1);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT PeopleKey || ' ' || DateOut FROM История").toString(),
+             QStringLiteral("2 2024-06-03"));
+    QVERIFY(TestSupport::querySql(m_file, "SELECT DateBack FROM История").isNull());
+    // After a return, the next lending is a new row.
+    QVERIFY(data.recordReturn(m_disk1, 2, QDate(2024, 6, 3), QDate(2024, 6, 10)));
+    QVERIFY(data.recordLend(m_disk1, 1, QDate(2024, 7, 1)));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), 2);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT DateBack FROM История WHERE DateOut = '2024-06-03'").toString(),
+             QStringLiteral("2024-06-10"));
+    // Another disk's open lending is not touched.
+    QVERIFY(data.recordLend(m_disk2, 1, QDate(2024, 7, 2)));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DateBack IS NULL").toInt(), 2);
+}
+
+void TestDataModule::returnMatchesExactLending_data()
+{
+    QTest::addColumn<QString>("historyDateOut");
+    QTest::addColumn<qint64>("historyPeople");
+    QTest::addColumn<QVariant>("returnDateOut");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("matching lending closed") << "2024-05-01" << qint64(1) << QVariant(QDate(2024, 5, 1)) << 1;
+    QTest::newRow("no history: complete row added") << "" << qint64(0) << QVariant(QDate(2024, 5, 1)) << 1;
+    QTest::newRow("other borrower: new row") << "2024-05-01" << qint64(2) << QVariant(QDate(2024, 5, 1)) << 2;
+    QTest::newRow("time part differs: new row")
+        << "2024-05-01" << qint64(1) << QVariant(QDateTime(QDate(2024, 5, 1), QTime(12, 0))) << 2;
+    QTest::newRow("same time part matches")
+        << "2024-05-01 12:00:00" << qint64(1) << QVariant(QDateTime(QDate(2024, 5, 1), QTime(12, 0))) << 1;
+}
+
+void TestDataModule::returnMatchesExactLending()
+{
+    QFETCH(QString, historyDateOut);
+    QFETCH(qint64, historyPeople);
+    QFETCH(QVariant, returnDateOut);
+    QFETCH(int, rowsAfter);
+    if (!historyDateOut.isEmpty())
+        TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk2}, {"PeopleKey", historyPeople}, {"DateOut", historyDateOut}});
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QVERIFY(data.recordReturn(m_disk2, 1, returnDateOut, QDate(2024, 5, 20)));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), rowsAfter);
+    // Exactly one row is closed by the return, and it carries the returned lending in full.
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DateBack = '2024-05-20' AND PeopleKey = 1 "
+                                           "AND DiskKey = ?", {m_disk2}).toInt(),
+             1);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DateBack IS NOT NULL").toInt(), 1);
+}
+
+void TestDataModule::serviceScalar()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QCOMPARE(data.serviceScalar("SELECT COUNT(*) as Res FROM Содержимое").toInt(), 3);
+    QCOMPARE(data.serviceScalar("SELECT max(number) as Res FROM Диски").toInt(), 2);
+    QCOMPARE(data.serviceScalar("SELECT Key FROM Содержимое WHERE LinkKey = ? ORDER BY Key", {m_disk2}).toLongLong(),
+             m_item2a);
+    QVERIFY(!data.serviceQuery()->isOpen());
+    QString error;
+    QVERIFY(!data.serviceScalar("SELECT nonsense FROM nowhere", {}, &error).isValid());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestDataModule::lookups()
+{
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QCOMPARE(data.peopleName(1), QStringLiteral("Иван"));
+    QCOMPARE(data.diskTypeName(2), QStringLiteral("DVD5"));
+    QVERIFY(data.peopleName(QVariant()).isEmpty());
+    QVERIFY(data.diskTypeName(99).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "TestDataModule.moc"

@@ -1,0 +1,336 @@
+// The program as a user starts it: first run, a missing or damaged catalogue, the working and the
+// disabled window, counters, page switching, sorting by a column title, and persisted layout.
+
+#include "AppSettings.h"
+#include "Application.h"
+#include "BaseDataModule.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "DatasetModel.h"
+#include "MainForm.h"
+#include "MessageService.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString ConnectionError
+    = QStringLiteral("Не удалось соединиться с базой данных!\nПопробуйте загрузить резервную копию.");
+const QString FirstRun = QStringLiteral(
+    "Это первый запуск программыDiskarium. База данных пуста.\nЧтобы добавить первый диск, выполните команду "
+    "\"Новый\".\nЧтобы загрузить базу из ранее сохранённой копии, выполните \"Файл\" -> \"Загрузить...\"");
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstRunCreatesCatalogueAndTellsOnce();
+    void existingCatalogueWritesMarkerSilently();
+    void unusableCatalogueDisablesWindow_data();
+    void unusableCatalogueDisablesWindow();
+    void emptyCatalogueCommandsAndCounters();
+    void pageSwitchShowsDiskCard();
+    void titleClicksToggleAndSurviveRequery();
+    void layoutIsRemembered();
+    void resizeLimitsSplitterShares();
+
+private:
+    std::unique_ptr<Application> start(bool waitUntilStarted = true);
+    QString setting(const QString& key) const;
+
+    QTemporaryDir* m_dir = nullptr;
+    QString m_dataFolder;
+    QString m_ini;
+    ScriptedMessageService m_messages;
+};
+
+void TestMainForm::init()
+{
+    m_dir = new QTemporaryDir;
+    m_dataFolder = m_dir->path() + "/data";
+    m_ini = m_dir->path() + "/settings.ini";
+    m_messages.clear();
+    MessageService::setInstance(&m_messages);
+}
+
+void TestMainForm::cleanup()
+{
+    MessageService::setInstance(nullptr);
+    QVERIFY2(m_messages.unexpected().isEmpty(), qPrintable(m_messages.unexpected().join('\n')));
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+std::unique_ptr<Application> TestMainForm::start(bool waitUntilStarted)
+{
+    auto app = std::make_unique<Application>(QStringList{"-basepath=" + m_dataFolder},
+                                             std::make_unique<AppSettings>(m_ini));
+    app->mainForm()->show();
+    if (waitUntilStarted && !QTest::qWaitFor([&] { return app->mainForm()->isStarted(); }, 5000))
+        qWarning("main window did not start");
+    return app;
+}
+
+QString TestMainForm::setting(const QString& key) const
+{
+    QSettings raw(m_ini, QSettings::IniFormat);
+    return raw.value("SoftWare/Orbelt/Diskarium/" + key).toString();
+}
+
+void TestMainForm::firstRunCreatesCatalogueAndTellsOnce()
+{
+    {
+        auto app = start();
+        QVERIFY(app->mainForm()->isStarted());
+        QVERIFY(QFile::exists(m_dataFolder + "/KVRBase.kvd"));
+        QVERIFY(app->dataModule()->isConnected());
+        QCOMPARE(m_messages.shown().size(), 1);
+        QCOMPARE(m_messages.shown().first().text, FirstRun);
+        QCOMPARE(m_messages.shown().first().caption, QStringLiteral("Внимание!"));
+        QCOMPARE(m_messages.shown().first().icon, MessageService::Icon::Information);
+        QCOMPARE(setting("WasRun"), QStringLiteral("1"));
+        QVERIFY(app->mainForm()->findChild<QTabWidget*>("GridControl")->isEnabled());
+        QCOMPARE(app->mainForm()->windowTitle(), QStringLiteral("Diskarium 3.0.1"));
+        app->mainForm()->close();
+    }
+    m_messages.clear();
+    {
+        // Second start, catalogue still empty: nothing to say.
+        auto app = start();
+        QVERIFY(app->dataModule()->isConnected());
+        QVERIFY(m_messages.shown().isEmpty());
+        app->mainForm()->close();
+    }
+}
+
+void TestMainForm::existingCatalogueWritesMarkerSilently()
+{
+    QDir().mkpath(m_dataFolder);
+    const QString file = TestSupport::createCatalogue(m_dataFolder);
+    const qint64 disk = TestSupport::addDisk(file, 1, "Диск");
+    TestSupport::addContent(file, disk, "Файл");
+    auto app = start();
+    QVERIFY(app->dataModule()->isConnected());
+    QVERIFY(m_messages.shown().isEmpty());
+    QCOMPARE(setting("WasRun"), QStringLiteral("1"));
+    QCOMPARE(app->mainForm()->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("1 из 1"));
+    QVERIFY(app->mainForm()->action("EditButton")->isEnabled());
+    QVERIFY(app->mainForm()->action("DelButton")->isEnabled());
+    QVERIFY(app->mainForm()->action("StatButton")->isEnabled());
+    QCOMPARE(app->mainForm()->findChild<DataGrid*>("ConGrid")->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Содержимое (1)"));
+}
+
+void TestMainForm::unusableCatalogueDisablesWindow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("wasRun");
+    QTest::newRow("missing file after the first run") << "missing" << true;
+    QTest::newRow("not a database, first start") << "garbage" << false;
+    QTest::newRow("table missing") << "no-table" << true;
+}
+
+void TestMainForm::unusableCatalogueDisablesWindow()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, wasRun);
+    QDir().mkpath(m_dataFolder);
+    if (wasRun) {
+        QSettings raw(m_ini, QSettings::IniFormat);
+        raw.setValue("SoftWare/Orbelt/Diskarium/WasRun", 1);
+    }
+    if (kind == "garbage") {
+        QFile f(m_dataFolder + "/KVRBase.kvd");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("This is not a catalogue at all, just some text that a user saved here.");
+    } else if (kind == "no-table") {
+        TestSupport::execSql(TestSupport::createCatalogue(m_dataFolder), "DROP TABLE Кино");
+    }
+    const QStringList before = TestSupport::treeDigest(m_dataFolder);
+
+    auto app = start();
+    MainForm* form = app->mainForm();
+    QCOMPARE(m_messages.texts(), QStringList{ConnectionError});
+    QCOMPARE(m_messages.shown().first().caption, QStringLiteral("Ошибка!"));
+    QCOMPARE(m_messages.shown().first().icon, MessageService::Icon::Error);
+    QVERIFY(!form->findChild<QTabWidget*>("GridControl")->isEnabled());
+    for (const char* menu : {"ItemEdit", "NavItem", "FiltrItem"})
+        QVERIFY2(!form->findChild<QMenu*>(menu)->menuAction()->isEnabled(), menu);
+    for (const char* name : {"NewButton", "EditButton", "DelButton", "SaveButton", "SaveBkButton", "FindButton",
+                             "StatButton", "InOutButton", "FirstButton"})
+        QVERIFY2(!form->action(name)->isEnabled(), name);
+    // What mends the situation stays available.
+    for (const char* name : {"LoadButton", "LoadBkButton", "ExitItem", "HelpButton"})
+        QVERIFY2(form->action(name)->isEnabled(), name);
+    QVERIFY(!form->findChild<QTabWidget*>("InfoControl")->isTabVisible(1));
+    // Nothing of the user's was created or changed, and the first-run marker is left as it was.
+    QCOMPARE(TestSupport::treeDigest(m_dataFolder), before);
+    QCOMPARE(setting("WasRun").isEmpty(), !wasRun);
+    form->close();
+    QCOMPARE(TestSupport::treeDigest(m_dataFolder), before);
+}
+
+void TestMainForm::emptyCatalogueCommandsAndCounters()
+{
+    QDir().mkpath(m_dataFolder);
+    TestSupport::createCatalogue(m_dataFolder);
+    {
+        QSettings raw(m_ini, QSettings::IniFormat);
+        raw.setValue("SoftWare/Orbelt/Diskarium/WasRun", 1);
+    }
+    auto app = start();
+    MainForm* form = app->mainForm();
+    QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("0 из 0"));
+    QCOMPARE(form->findChild<DataGrid*>("ConGrid")->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Содержимое"));
+    for (const char* name : {"EditButton", "DelButton", "InOutButton", "StatButton"})
+        QVERIFY2(!form->action(name)->isEnabled(), name);
+    QVERIFY(!form->findChild<QMenu*>("ExportItem")->menuAction()->isEnabled());
+    QVERIFY(form->action("NewButton")->isEnabled());
+    QVERIFY(form->findChild<QGroupBox*>("ImageGroupBox")->isHidden());
+}
+
+void TestMainForm::pageSwitchShowsDiskCard()
+{
+    QDir().mkpath(m_dataFolder);
+    const QString file = TestSupport::createCatalogue(m_dataFolder);
+    TestSupport::addRow(file, "Категории", {{"Category", "Фильмы"}});
+    TestSupport::addRow(file, "Категории", {{"Category", "Музыка"}});
+    TestSupport::addRow(file, "Люди", {{"Name", "Пётр"}});
+    const qint64 a = TestSupport::addDisk(file, 1, "Первый", {{"Cat1", 1}});
+    const qint64 b = TestSupport::addDisk(file, 2, "Второй", {{"Home", 0}, {"Who", 1}, {"DateOut", "2024-03-02"}});
+    TestSupport::addContent(file, a, "A1");
+    TestSupport::addContent(file, b, "B1");
+    const qint64 b2 = TestSupport::addContent(file, b, "B2");
+    auto app = start();
+    MainForm* form = app->mainForm();
+    BaseDataModule* data = app->dataModule();
+    // Only the defined categories are shown, with their captions and the disk's membership.
+    QVERIFY(form->findChild<QCheckBox*>("CatBox1")->isVisibleTo(form));
+    QVERIFY(!form->findChild<QCheckBox*>("CatBox2")->isVisibleTo(form));
+    QCOMPARE(form->findChild<QCheckBox*>("CatBox1")->text(), QStringLiteral("Музыка"));
+    QVERIFY(form->findChild<QCheckBox*>("CatBox1")->isChecked());
+
+    QVERIFY(data->diskQuery()->locate("Key", b));
+    QVERIFY(data->conTable()->locate("Key", b2));
+    QCOMPARE(form->action("InOutButton")->text(), QStringLiteral("Вернуть"));
+    form->action("ContentButton")->trigger();
+    QVERIFY(!form->isDiskPage());
+    QCOMPARE(form->relocateKey(), int(b));
+    QCOMPARE(data->conQuery()->value("Key").toLongLong(), b2);
+    QVERIFY(form->findChild<QGroupBox*>("DiskGroupBox")->isVisibleTo(form));
+    QVERIFY(!form->findChild<DataGrid*>("ConGrid")->isVisibleTo(form));
+    QVERIFY(form->findChild<QWidget*>("WhoWhenPanel")->isVisibleTo(form));
+    QCOMPARE(form->findChild<QGroupBox*>("DiskGroupBox")->height(), 155);
+    QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("3 из 3"));
+    QVERIFY(!form->action("NewButton")->isEnabled());
+    QVERIFY(!form->action("DelButton")->isEnabled());
+    QVERIFY(form->action("EditButton")->isEnabled());
+    // Navigation on the contents page moves the disk list to the owning disk.
+    form->action("FirstButton")->trigger();
+    QCOMPARE(data->diskQuery()->value("Key").toLongLong(), a);
+    QVERIFY(!form->findChild<QWidget*>("WhoWhenPanel")->isVisibleTo(form));
+    QCOMPARE(form->findChild<QGroupBox*>("DiskGroupBox")->height(), 80);
+    form->action("DisksButton")->trigger();
+    QVERIFY(form->isDiskPage());
+    QVERIFY(form->action("NewButton")->isEnabled());
+    QVERIFY(form->action("DelButton")->isEnabled());
+    QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2 из 2"));
+}
+
+void TestMainForm::titleClicksToggleAndSurviveRequery()
+{
+    QDir().mkpath(m_dataFolder);
+    const QString file = TestSupport::createCatalogue(m_dataFolder);
+    for (const auto& [n, t] : std::vector<std::pair<int, QString>>{{2, "Бета"}, {3, "альфа"}, {1, "Гамма"}})
+        TestSupport::addContent(file, TestSupport::addDisk(file, n, t), t);
+    auto app = start();
+    MainForm* form = app->mainForm();
+    Dataset* q = app->dataModule()->diskQuery();
+    auto* grid = form->findChild<DataGrid*>("DiskGrid");
+    auto numbers = [&] {
+        QList<int> out;
+        for (int r = 0; r < q->rowCount(); ++r)
+            out << q->value(r, q->fieldIndex("Number")).toInt();
+        return out;
+    };
+    auto clickTitle = [&](int column) {
+        QHeaderView* header = grid->horizontalHeader();
+        const QPoint p(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, p);
+    };
+    QCOMPARE(numbers(), QList<int>({1, 2, 3})); // by number at start
+    clickTitle(1);
+    QCOMPARE(numbers(), QList<int>({3, 2, 1})); // альфа, Бета, Гамма
+    clickTitle(1);
+    QCOMPARE(numbers(), QList<int>({1, 2, 3}));
+    clickTitle(1);
+    QCOMPARE(numbers(), QList<int>({3, 2, 1}));
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A re-query loses the dataset's order; re-applying the remembered one brings it back.
+    QVERIFY(q->reopen());
+    QCOMPARE(numbers(), QList<int>({2, 3, 1}));
+    form->applyGridSorting();
+    QCOMPARE(numbers(), QList<int>({3, 2, 1}));
+    clickTitle(1);
+    form->applyGridSorting();
+    QCOMPARE(numbers(), QList<int>({1, 2, 3}));
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void TestMainForm::layoutIsRemembered()
+{
+    {
+        auto app = start();
+        MainForm* form = app->mainForm();
+        form->resize(1100, 800);
+        QTest::qWait(0);
+        form->setMainSplitterPercent(45);
+        form->setSecondSplitterPercent(40);
+        form->close();
+    }
+    QCOMPARE(setting("Panels/MainSplitter").toInt(), 45);
+    QCOMPARE(setting("Panels/SecondSplitter").toInt(), 40);
+    QCOMPARE(setting("Form/Saved"), QStringLiteral("true"));
+    QCOMPARE(setting("Style").toInt(), 2);
+    m_messages.clear();
+    auto app = start();
+    MainForm* form = app->mainForm();
+    QCOMPARE(form->size(), QSize(1100, 800));
+    QVERIFY(qAbs(form->mainSplitterPercent() - 45) <= 1);
+    QVERIFY(qAbs(form->secondSplitterPercent() - 40) <= 1);
+}
+
+void TestMainForm::resizeLimitsSplitterShares()
+{
+    auto app = start();
+    MainForm* form = app->mainForm();
+    form->resize(970, 752);
+    QTest::qWait(0);
+    form->setMainSplitterPercent(60);
+    form->setSecondSplitterPercent(80);
+    form->resize(971, 752);
+    form->resize(970, 752);
+    QTest::qWait(0);
+    // 100 - 47500 div 970 = 52; 100 - 20000 div 752 = 74.
+    QVERIFY2(qAbs(form->mainSplitterPercent() - 52) <= 1, qPrintable(QString::number(form->mainSplitterPercent())));
+    QVERIFY2(qAbs(form->secondSplitterPercent() - 74) <= 1,
+             qPrintable(QString::number(form->secondSplitterPercent())));
+}
+
+QTEST_MAIN(TestMainForm)
+#include "TestMainForm.moc"

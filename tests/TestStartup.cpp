@@ -1,0 +1,151 @@
+// Where the catalogue lives, the version text, and the settings' defaults and bad values.
+
+#include "AppSettings.h"
+#include "DataFolder.h"
+#include "VersionInfo.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dataFolder_data();
+    void dataFolder();
+    void defaultFolderIsUserData();
+    void versionText_data();
+    void versionText();
+    void ownExecutableHasVersion();
+    void wasRunMarker();
+    void nonsenseSettingsReadAsDefaults();
+    void placementRoundTrip();
+};
+
+void TestStartup::dataFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("folder");
+    const QString def = QStringLiteral("/home/u/.local/share/Diskarium/");
+    QTest::newRow("no arguments") << QStringList() << def;
+    QTest::newRow("basepath with separator") << QStringList{"-basepath=/srv/base/"} << "/srv/base/";
+    QTest::newRow("basepath without separator gets one") << QStringList{"-basepath=/srv/base"} << "/srv/base/";
+    QTest::newRow("relative basepath") << QStringList{"-basepath=cat"} << "cat/";
+    QTest::newRow("switch inside the argument is not a switch") << QStringList{"x-basepath=/b/"} << def;
+    QTest::newRow("other first argument") << QStringList{"--verbose", "-basepath=/b/"} << def;
+    QTest::newRow("empty basepath") << QStringList{"-basepath="} << def;
+    QTest::newRow("further arguments ignored") << QStringList{"-basepath=/a/", "-basepath=/b/"} << "/a/";
+    QTest::newRow("cyrillic folder") << QStringList{"-basepath=/данные/Каталог"} << "/данные/Каталог/";
+}
+
+void TestStartup::dataFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, folder);
+    QCOMPARE(DataFolder::fromArguments(arguments, QStringLiteral("/home/u/.local/share/Diskarium")), folder);
+}
+
+void TestStartup::defaultFolderIsUserData()
+{
+    qputenv("XDG_DATA_HOME", "/tmp/diskarium-xdg-test");
+    QCOMPARE(DataFolder::defaultFolder(), QStringLiteral("/tmp/diskarium-xdg-test/Diskarium/"));
+}
+
+void TestStartup::versionText_data()
+{
+    QTest::addColumn<int>("detail");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "3";
+    QTest::newRow("1") << 1 << "3.0";
+    QTest::newRow("2") << 2 << "3.0.1";
+    QTest::newRow("3") << 3 << "3.0.1 build 136";
+}
+
+void TestStartup::versionText()
+{
+    QFETCH(int, detail);
+    QFETCH(QString, text);
+    FileVersion v;
+    v.major = 3;
+    v.minor = 0;
+    v.release = 1;
+    v.build = 136;
+    v.valid = true;
+    QCOMPARE(formatVersionText(v, detail), text);
+    QVERIFY(formatVersionText(FileVersion(), detail).isEmpty());
+}
+
+void TestStartup::ownExecutableHasVersion()
+{
+    const QString own = getFileVersionText(QCoreApplication::applicationFilePath(), 2);
+    QVERIFY(own.startsWith(QStringLiteral("3.0.")));
+    QVERIFY(getFileVersionText(QStringLiteral("/bin/sh"), 2).isEmpty());
+}
+
+void TestStartup::wasRunMarker()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("settings.ini");
+    {
+        AppSettings s(ini);
+        QVERIFY(!s.hasWasRun());
+        QVERIFY(!s.wasRunBefore());
+        QVERIFY(s.wasRunBefore());
+    }
+    QSettings raw(ini, QSettings::IniFormat);
+    QCOMPARE(raw.value("SoftWare/Orbelt/Diskarium/WasRun").toInt(), 1);
+    AppSettings again(ini);
+    QVERIFY(again.wasRunBefore());
+}
+
+void TestStartup::nonsenseSettingsReadAsDefaults()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("settings.ini");
+    {
+        QSettings raw(ini, QSettings::IniFormat);
+        raw.setValue("SoftWare/Orbelt/Diskarium/Style", "Office 2003");
+        raw.setValue("SoftWare/Orbelt/Diskarium/Panels/MainSplitter", 250);
+        raw.setValue("SoftWare/Orbelt/Diskarium/Panels/SecondSplitter", "wide");
+        raw.setValue("SoftWare/Orbelt/Diskarium/Form/Left", "x");
+        raw.setValue("SoftWare/Orbelt/Diskarium/Form/Top", 10);
+        raw.setValue("SoftWare/Orbelt/Diskarium/Form/Right", 5);
+        raw.setValue("SoftWare/Orbelt/Diskarium/Form/Bottom", 10);
+        raw.setValue("SoftWare/Orbelt/Diskarium/Bars/State", 42);
+    }
+    AppSettings s(ini);
+    QCOMPARE(s.menuStyle(2), 2);
+    QCOMPARE(s.panelPercent("MainSplitter", 54, 1, 100), 54);
+    QCOMPARE(s.panelPercent("SecondSplitter", 30, 30, 100), 30);
+    QVERIFY(!s.formPlacement().normal.isValid());
+    s.setMenuStyle(7); // not a style: nothing written
+    QCOMPARE(s.menuStyle(1), 1);
+    s.setMenuStyle(3);
+    QCOMPARE(s.menuStyle(1), 3);
+}
+
+void TestStartup::placementRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("settings.ini");
+    {
+        AppSettings s(ini);
+        AppSettings::FormPlacement p;
+        p.normal = QRect(100, 50, 900, 700);
+        p.maximized = true;
+        s.setFormPlacement(p);
+        QVERIFY(s.sync());
+    }
+    AppSettings s(ini);
+    const AppSettings::FormPlacement p = s.formPlacement();
+    QCOMPARE(p.normal, QRect(100, 50, 900, 700));
+    QVERIFY(p.maximized);
+    QVERIFY(p.saved);
+    QSettings raw(ini, QSettings::IniFormat);
+    QCOMPARE(raw.value("SoftWare/Orbelt/Diskarium/Form/Right").toInt(), 1000);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "TestStartup.moc"

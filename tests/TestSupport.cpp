@@ -1,0 +1,108 @@
+#include "TestSupport.h"
+
+#include "CatalogueSchema.h"
+#include "Database.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+namespace TestSupport {
+
+QString createCatalogue(const QString& folder)
+{
+    const QString file = folder + QStringLiteral("/KVRBase.kvd");
+    QString error;
+    if (!Catalogue::createFile(file, &error))
+        qFatal("cannot create catalogue: %s", qPrintable(error));
+    return file;
+}
+
+void execSql(const QString& dbFile, const QString& sql, const QVariantList& values)
+{
+    Database db;
+    QString error;
+    if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
+        qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
+    Statement st(db, sql);
+    if (!st.isValid())
+        qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st.error()));
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values[i]);
+    if (!st.exec())
+        qFatal("SQL failed %s: %s", qPrintable(sql), qPrintable(st.error()));
+}
+
+QVariant querySql(const QString& dbFile, const QString& sql, const QVariantList& values)
+{
+    Database db;
+    QString error;
+    if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
+        qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
+    Statement st(db, sql);
+    if (!st.isValid())
+        qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st.error()));
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values[i]);
+    if (!st.step())
+        return QVariant();
+    return st.value(0);
+}
+
+qint64 addRow(const QString& dbFile, const QString& table, const QVariantMap& values)
+{
+    Database db;
+    QString error;
+    if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
+        qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
+    QStringList columns, marks;
+    QVariantList bound;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        columns << QLatin1Char('"') + it.key() + QLatin1Char('"');
+        marks << QStringLiteral("?");
+        bound << it.value();
+    }
+    Statement st(db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                         .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    for (int i = 0; i < bound.size(); ++i)
+        st.bind(i + 1, bound[i]);
+    if (!st.exec())
+        qFatal("insert into %s failed: %s", qPrintable(table), qPrintable(st.error()));
+    return db.lastInsertRowId();
+}
+
+qint64 addDisk(const QString& dbFile, int number, const QString& title, const QVariantMap& extra)
+{
+    QVariantMap values{{"Number", number}, {"Title", title}, {"Home", 1}, {"DiskType", 2}};
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        values.insert(it.key(), it.value());
+    return addRow(dbFile, QStringLiteral("Диски"), values);
+}
+
+qint64 addContent(const QString& dbFile, qint64 diskKey, const QString& content, const QVariantMap& extra)
+{
+    QVariantMap values{{"LinkKey", diskKey}, {"Content", content}};
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        values.insert(it.key(), it.value());
+    return addRow(dbFile, QStringLiteral("Содержимое"), values);
+}
+
+QStringList treeDigest(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(&f);
+        out << path.mid(folder.size() + 1) + QLatin1Char(' ') + QString::fromLatin1(hash.result().toHex());
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace TestSupport

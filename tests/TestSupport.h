@@ -1,0 +1,28 @@
+#pragma once
+// Helpers shared by the tests: real catalogue files in temporary folders, rows written with plain
+// SQL (so a test does not trust the code it checks to build its fixture), and folder comparison.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Database;
+
+namespace TestSupport {
+
+/// Creates an empty catalogue file in folder (which must exist) and returns its path.
+QString createCatalogue(const QString& folder);
+
+/// Runs one statement with positional values on the file; fails the test on error.
+void execSql(const QString& dbFile, const QString& sql, const QVariantList& values = {});
+/// Runs a query and returns the first column of the first row.
+QVariant querySql(const QString& dbFile, const QString& sql, const QVariantList& values = {});
+/// Inserts a disk and returns its key. Extra columns by name.
+qint64 addDisk(const QString& dbFile, int number, const QString& title, const QVariantMap& extra = {});
+qint64 addContent(const QString& dbFile, qint64 diskKey, const QString& content, const QVariantMap& extra = {});
+qint64 addRow(const QString& dbFile, const QString& table, const QVariantMap& values);
+
+/// Every file below folder with its bytes' SHA-1, as "relative/path sha1" lines, sorted.
+QStringList treeDigest(const QString& folder);
+
+} // namespace TestSupport
