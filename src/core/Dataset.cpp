@@ -8,6 +8,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 namespace {
@@ -135,6 +137,14 @@ bool compareBy(FilterExpression::Op op, const T& a, const T& b)
 
 } // namespace
 
+
+
+namespace {
+// Folded copy of a text column's arena, with the same offsets: lower case, and "ё" beside "е" as a
+// Russian reader expects rather than after "я".
+std::vector<char16_t> foldedSortKeys(const Dataset::Column& col);
+} // namespace
+
 struct Dataset::Column {
     FieldType type;
     bool lazy = false; // memo read on demand
@@ -189,6 +199,25 @@ struct Dataset::Column {
         return nulls[size_t(row)] != 0;
     }
 };
+
+namespace {
+std::vector<char16_t> foldedSortKeys(const Dataset::Column& col)
+{
+    std::vector<char16_t> keys(col.chars.size());
+    for (size_t i = 0; i < col.chars.size(); ++i) {
+        char16_t c = col.chars[i];
+        if (QChar::isSurrogate(c)) {
+            keys[i] = c;
+            continue;
+        }
+        c = QChar::toCaseFolded(c);
+        if (c == u'ё')
+            c = u'е';
+        keys[i] = c;
+    }
+    return keys;
+}
+} // namespace
 
 Dataset::Dataset(Database* db, const QString& name, QObject* parent)
     : QObject(parent)
@@ -867,6 +896,102 @@ bool Dataset::nodePasses(const FilterExpression::Node* node, int physical) const
     }
 }
 
+int Dataset::compareRows(int a, int b, const std::vector<std::vector<char16_t>>& folded) const
+{
+    for (size_t k = 0; k < m_sortFields.size(); ++k) {
+        const auto& [fieldIndex, descending] = m_sortFields[k];
+        const Column& col = *m_columns[size_t(fieldIndex)];
+        int c = 0;
+        const bool nullA = col.isNullAt(a);
+        const bool nullB = col.isNullAt(b);
+        if (nullA || nullB) {
+            c = int(nullB) - int(nullA); // Null sorts first
+        } else if (col.isNumeric()) {
+            const qint64 x = col.type == FieldType::Bool ? (col.ints[size_t(a)] != 0) : col.ints[size_t(a)];
+            const qint64 y = col.type == FieldType::Bool ? (col.ints[size_t(b)] != 0) : col.ints[size_t(b)];
+            c = x < y ? -1 : (x > y ? 1 : 0);
+        } else if (col.type == FieldType::Double) {
+            const double x = col.reals[size_t(a)];
+            const double y = col.reals[size_t(b)];
+            c = x < y ? -1 : (x > y ? 1 : 0);
+        } else if (col.isText()) {
+            const std::vector<char16_t>& keys = folded[k];
+            const std::u16string_view x(keys.data() + col.start[size_t(a)], col.length[size_t(a)]);
+            const std::u16string_view y(keys.data() + col.start[size_t(b)], col.length[size_t(b)]);
+            c = x.compare(y);
+            if (c == 0)
+                c = col.textAt(a).compare(col.textAt(b), Qt::CaseSensitive);
+        }
+        if (c != 0)
+            return descending ? -c : c;
+    }
+    return 0;
+}
+
+void Dataset::sortView()
+{
+    // Text keys are folded once per sort, so that comparisons are plain code-unit comparisons.
+    std::vector<std::vector<char16_t>> folded(m_sortFields.size());
+    for (size_t k = 0; k < m_sortFields.size(); ++k) {
+        const Column& col = *m_columns[size_t(m_sortFields[k].first)];
+        if (col.isText())
+            folded[k] = foldedSortKeys(col);
+    }
+    // Each row gets a compact key from the first sort field: its null state and up to twelve folded
+    // characters (or the number), held contiguously. Most comparisons end on these keys without
+    // touching the text arena, which keeps a million-row sort within the cache.
+    struct Entry {
+        quint64 key[3];
+        int notNull;
+        int position;
+        int row;
+    };
+    const auto& [firstField, firstDescending] = m_sortFields.front();
+    const Column& first = *m_columns[size_t(firstField)];
+    const bool textKey = first.isText();
+    std::vector<Entry> entries(m_view.size());
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        Entry& e = entries[i];
+        const int row = m_view[i];
+        e.position = int(i);
+        e.row = row;
+        e.key[0] = e.key[1] = e.key[2] = 0;
+        e.notNull = first.isNullAt(row) ? 0 : 1;
+        if (!e.notNull)
+            continue;
+        if (textKey) {
+            const char16_t* chars = folded[0].data() + first.start[size_t(row)];
+            const quint32 len = first.length[size_t(row)];
+            for (quint32 c = 0; c < 12; ++c) {
+                const quint64 unit = c < len ? quint64(chars[c]) : 0;
+                e.key[c / 4] |= unit << (48 - 16 * (c % 4));
+            }
+        } else if (first.isNumeric()) {
+            const qint64 v = first.type == FieldType::Bool ? (first.ints[size_t(row)] != 0) : first.ints[size_t(row)];
+            e.key[0] = quint64(v) ^ (quint64(1) << 63);
+        } else if (first.type == FieldType::Double) {
+            quint64 bits;
+            const double v = first.reals[size_t(row)];
+            std::memcpy(&bits, &v, sizeof bits);
+            e.key[0] = (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
+        }
+    }
+    auto less = [&](const Entry& a, const Entry& b) {
+        int c = a.notNull - b.notNull;
+        for (int k = 0; c == 0 && k < 3; ++k)
+            c = a.key[k] < b.key[k] ? -1 : (a.key[k] > b.key[k] ? 1 : 0);
+        if (c != 0)
+            return firstDescending ? c > 0 : c < 0;
+        const int full = compareRows(a.row, b.row, folded);
+        if (full != 0)
+            return full < 0;
+        return a.position < b.position; // stable
+    };
+    std::sort(entries.begin(), entries.end(), less);
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_view[i] = entries[i].row;
+}
+
 void Dataset::buildView(bool keepCurrentRecord)
 {
     const int currentPhysical = (keepCurrentRecord && m_current >= 0) ? physicalRow(m_current) : -1;
@@ -880,35 +1005,8 @@ void Dataset::buildView(bool keepCurrentRecord)
             continue;
         m_view.push_back(p);
     }
-    if (!m_sortFields.empty()) {
-        auto less = [this](int a, int b) {
-            for (const auto& [fieldIndex, descending] : m_sortFields) {
-                const Column& col = *m_columns[size_t(fieldIndex)];
-                int c = 0;
-                const bool nullA = col.isNullAt(a);
-                const bool nullB = col.isNullAt(b);
-                if (nullA || nullB) {
-                    c = int(nullB) - int(nullA); // Null sorts first
-                } else if (col.isNumeric()) {
-                    const qint64 x = col.type == FieldType::Bool ? (col.ints[size_t(a)] != 0) : col.ints[size_t(a)];
-                    const qint64 y = col.type == FieldType::Bool ? (col.ints[size_t(b)] != 0) : col.ints[size_t(b)];
-                    c = x < y ? -1 : (x > y ? 1 : 0);
-                } else if (col.type == FieldType::Double) {
-                    const double x = col.reals[size_t(a)];
-                    const double y = col.reals[size_t(b)];
-                    c = x < y ? -1 : (x > y ? 1 : 0);
-                } else if (col.isText()) {
-                    c = col.textAt(a).compare(col.textAt(b), Qt::CaseInsensitive);
-                    if (c == 0)
-                        c = col.textAt(a).compare(col.textAt(b), Qt::CaseSensitive);
-                }
-                if (c != 0)
-                    return descending ? c > 0 : c < 0;
-            }
-            return false;
-        };
-        std::stable_sort(m_view.begin(), m_view.end(), less);
-    }
+    if (!m_sortFields.empty())
+        sortView();
     if (keepCurrentRecord) {
         m_current = -1;
         if (currentPhysical >= 0) {

@@ -48,6 +48,8 @@ public:
         Display display;
     };
 
+    struct Column; ///< storage of one field's values for every row
+
     Dataset(Database* db, const QString& name, QObject* parent = nullptr);
     ~Dataset() override;
 
@@ -147,8 +149,9 @@ signals:
     void stateChanged();
 
 private:
-    struct Column;
     void buildView(bool keepCurrentRecord);
+    void sortView();
+    int compareRows(int a, int b, const std::vector<std::vector<char16_t>>& folded) const;
     bool rowPasses(int physical) const;
     bool nodePasses(const FilterExpression::Node* node, int physical) const;
     void resolveFilterFields();
