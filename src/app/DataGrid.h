@@ -24,6 +24,8 @@ public:
     int sortMarkerColumn() const { return m_sortColumn; }
     bool sortMarkerDescending() const { return m_sortDescending; }
     void setTitleButtons(bool enabled);
+    /// Shows the yes/no field of a column as one of two pictures.
+    void setYesNoIcons(int column, const QIcon& yes, const QIcon& no);
     void fitColumns();
 
 signals:

@@ -310,7 +310,6 @@ void MainForm::buildToolBars()
         return b;
     };
     QToolBar* standard = bar("StandardBar", "Стандартная");
-    standard->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     standard->addAction(action("NewButton"));
     standard->addAction(action("EditButton"));
     standard->addAction(action("DelButton"));
@@ -328,6 +327,8 @@ void MainForm::buildToolBars()
     standard->addWidget(filterButton);
     standard->addSeparator();
     standard->addAction(action("InOutButton"));
+    if (auto* inOut = qobject_cast<QToolButton*>(standard->widgetForAction(action("InOutButton"))))
+        inOut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     standard->addSeparator();
     standard->addAction(action("StatButton"));
 
@@ -338,8 +339,8 @@ void MainForm::buildToolBars()
     m_numEdit = new QLineEdit(nav);
     m_numEdit->setObjectName(QStringLiteral("NumEdit"));
     m_numEdit->setToolTip(QStringLiteral("Перейти к диску №"));
-    m_numEdit->setFixedWidth(48);
-    nav->addWidget(new QLabel(QStringLiteral(" Перейти к диску № "), nav));
+    m_numEdit->setFixedWidth(64);
+    m_numEdit->setPlaceholderText(QStringLiteral("№ диска"));
     nav->addWidget(m_numEdit);
     nav->addAction(action("GoNumButton"));
     nav->addSeparator();
@@ -350,7 +351,7 @@ void MainForm::buildToolBars()
     find->addWidget(new QLabel(QStringLiteral(" Быстрый поиск: "), find));
     m_findEdit = new QLineEdit(find);
     m_findEdit->setObjectName(QStringLiteral("FindEdit"));
-    m_findEdit->setFixedWidth(160);
+    m_findEdit->setFixedWidth(128);
     m_findEdit->setClearButtonEnabled(true);
     find->addWidget(m_findEdit);
 }
@@ -837,6 +838,12 @@ void MainForm::showCategoryCaptions()
 
 void MainForm::applyGridSorting()
 {
+    // The stock column shows a picture for "Да" and "Нет".
+    const int homeColumn = m_diskGrid->datasetModel()->columnOfField(QStringLiteral("Home"));
+    if (homeColumn >= 0 && !m_diskGrid->itemDelegateForColumn(homeColumn)) {
+        m_diskGrid->setYesNoIcons(homeColumn, QIcon(QStringLiteral(":/icons/yes.svg")),
+                                  QIcon(QStringLiteral(":/icons/no.svg")));
+    }
     const auto apply = [](DataGrid* grid, Dataset* dataset, const GridSort& sort) {
         grid->setTitleButtons(true);
         const int field = grid->datasetModel()->fieldOfColumn(sort.column);
