@@ -33,23 +33,23 @@ constexpr int BlockSize = 102400;
 
 enum class Status {
     Ok,
-    Cancelled,          ///< the progress callback asked to stop
-    SourceFileError,    ///< a listed file could not be opened or read, or its length changed meanwhile
-    UnstorableName,     ///< a listed file's name cannot be stored unchanged (see writeBackupArchive)
-    ArchiveWriteError,  ///< the archive could not be created or written
-    ArchiveReadError,   ///< the archive could not be opened or read
-    DamagedArchive,     ///< truncated, bad header, bad zlib stream, or data that disagrees with the size
-    UnsafeEntryName,    ///< an entry name is absolute, has "..", or would leave the target folder
-    TargetWriteError,   ///< a folder or file in the target folder could not be created or written
-    SwapFailed,         ///< restoreFromStaging failed and put everything back: the data folder is unchanged
+    Cancelled, ///< the progress callback asked to stop
+    SourceFileError, ///< a listed file could not be opened or read, or its length changed meanwhile
+    UnstorableName, ///< a listed file's name cannot be stored unchanged (see writeBackupArchive)
+    ArchiveWriteError, ///< the archive could not be created or written
+    ArchiveReadError, ///< the archive could not be opened or read
+    DamagedArchive, ///< truncated, bad header, bad zlib stream, or data that disagrees with the size
+    UnsafeEntryName, ///< an entry name is absolute, has "..", or would leave the target folder
+    TargetWriteError, ///< a folder or file in the target folder could not be created or written
+    SwapFailed, ///< restoreFromStaging failed and put everything back: the data folder is unchanged
     SwapRollbackFailed, ///< restoreFromStaging failed and could not put everything back (see message)
 };
 
 struct Result
 {
     Status status = Status::Ok;
-    QString message;   ///< English detail for logs and error details; windows show their own texts
-    QString path;      ///< the file or entry concerned, when there is one
+    QString message; ///< English detail for logs and error details; windows show their own texts
+    QString path; ///< the file or entry concerned, when there is one
     int fileCount = 0; ///< files written into the archive, or files restored from it
     bool ok() const { return status == Status::Ok; }
 };
@@ -98,8 +98,7 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, c
 Result unpackBackupArchive(QIODevice& archive, const QString& targetFolder, const Progress& progress = {});
 
 /// Unpacks the archive file archivePath into targetFolder.
-Result unpackBackupArchive(const QString& archivePath, const QString& targetFolder,
-                           const Progress& progress = {});
+Result unpackBackupArchive(const QString& archivePath, const QString& targetFolder, const Progress& progress = {});
 
 /// Swaps the unpacked, checked catalogue in stagingFolder into dataFolder. The entries swapped are the
 /// catalogue file, Images, Presets and Templates (the ones a restore replaces even when the archive
