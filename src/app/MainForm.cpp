@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
+#include "Clock.h"
 #include "DataFolder.h"
 #include "DataGrid.h"
 #include "Dataset.h"
@@ -556,7 +557,7 @@ void MainForm::buildStatusBar()
 void MainForm::updateClock()
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::instance().now();
     m_clockStatus->setText(russian.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
                            + russian.toString(now.time(), QLocale::ShortFormat));
 }
