@@ -73,7 +73,7 @@ void DataGrid::setDataset(Dataset* dataset)
     m_dataset = dataset;
     m_model = new DatasetModel(dataset, this);
     setModel(m_model);
-    connect(dataset, &Dataset::afterScroll, this, &DataGrid::followDataset);
+    connect(dataset, &Dataset::currentRowChanged, this, &DataGrid::followDataset);
     connect(dataset, &Dataset::didReset, this, [this] {
         fitColumns();
         followDataset();

@@ -3,12 +3,15 @@
 #include "AppSettings.h"
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
+#include "CatalogueText.h"
 #include "Clock.h"
 #include "DataFolder.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "MessageService.h"
+#include "MoviePage.h"
+#include "RtfReader.h"
 #include "VersionInfo.h"
 
 #include <QAction>
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -105,7 +109,12 @@ MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringLis
 
     connect(m_data, &BaseDataModule::conTableScrolled, this, &MainForm::conTableAfterScroll);
     connect(m_data, &BaseDataModule::diskQueryScrolled, this, &MainForm::diskQueryAfterScroll);
-    connect(m_data->diskQuery(), &Dataset::afterScroll, this, &MainForm::refreshDiskCard);
+    connect(m_data->diskQuery(), &Dataset::currentRowChanged, this, &MainForm::refreshDiskCard);
+    for (Dataset* d : {m_data->diskQuery(), m_data->conQuery(), m_data->conTable()}) {
+        connect(d, &Dataset::currentRowChanged, this, &MainForm::refreshComment);
+        connect(d, &Dataset::didReset, this, &MainForm::refreshComment);
+        connect(d, &Dataset::rowChanged, this, &MainForm::refreshComment);
+    }
     enableMainWindow(false);
 }
 
@@ -160,7 +169,7 @@ void MainForm::buildActions()
         ->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
     makeAction("FindButton", "Найти...", "Расширенный поиск", QKeySequence("Ctrl+F"))
         ->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    makeAction("AllButton", "Показать всё", "Показать все записи", QKeySequence("Ctrl+A"))
+    makeAction("AllButton", "Показать всё", "Сбросить результаты поиска", QKeySequence("Ctrl+A"))
         ->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
     makeAction("EditCatButton", "Категории...", "Редактировать список категорий", QKeySequence("F2"));
     makeAction("PeopleButton", "Должники...", "Редактировать список должников", QKeySequence("F3"));
@@ -186,7 +195,8 @@ void MainForm::buildActions()
         a->setCheckable(true);
         a->setVisible(false);
     }
-    makeAction("ResetButton", "Сбросить фильтр", "Сбросить фильтр", QKeySequence("Ctrl+Alt+A"));
+    makeAction("ResetButton", "Сбросить фильтр", "Показать все диски", QKeySequence("Ctrl+Alt+A"))->setEnabled(false);
+    action("AllButton")->setEnabled(false);
 
     makeAction("InOutButton", "Отдать", "Отдать")->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
     makeAction("GoNumButton", "Перейти", "Перейти к диску с указанным номером");
@@ -204,6 +214,18 @@ void MainForm::buildActions()
     connect(action("PriorButton"), &QAction::triggered, this, &MainForm::priorButtonClick);
     connect(action("NextButton"), &QAction::triggered, this, &MainForm::nextButtonClick);
     connect(action("LastButton"), &QAction::triggered, this, &MainForm::lastButtonClick);
+    connect(action("AllButton"), &QAction::triggered, this, &MainForm::allButtonClick);
+    connect(action("ResetButton"), &QAction::triggered, this, &MainForm::resetButtonClick);
+    connect(action("YesButton"), &QAction::triggered, this,
+            [this] { applyFilter(QStringLiteral("Home='True'"), QStringLiteral("Home LIKE True")); });
+    connect(action("NoButton"), &QAction::triggered, this,
+            [this] { applyFilter(QStringLiteral("Home='False'"), QStringLiteral("Home LIKE False")); });
+    connect(action("MovieButton"), &QAction::triggered, this, &MainForm::movieButtonClick);
+    for (int i = 0; i < Catalogue::MaxCategories; ++i) {
+        connect(action(QStringLiteral("CatButton%1").arg(i)), &QAction::triggered, this,
+                [this, i] { catButtonClick(i); });
+    }
+    connect(action("SaveImageButton"), &QAction::triggered, this, &MainForm::saveImageButtonClick);
     connect(action("DisksButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(0); });
     connect(action("ContentButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(1); });
 }
@@ -279,10 +301,15 @@ void MainForm::buildMenus()
 
     QMenu* filter = menu(nullptr, "FiltrItem", "Ф&ильтр");
     filter->addAction(action("MovieButton"));
+    connect(filter, &QMenu::aboutToShow, this, &MainForm::filtrItemClick);
     QMenu* home = menu(filter, "HomeItem", "В наличии");
+    home->menuAction()->setStatusTip(QStringLiteral("Выбрать только диски, которые в наличии/не в наличии"));
+    connect(home, &QMenu::aboutToShow, this, &MainForm::homeItemClick);
     home->addAction(action("YesButton"));
     home->addAction(action("NoButton"));
     QMenu* cats = menu(filter, "CatItem", "Категории");
+    cats->menuAction()->setStatusTip(QStringLiteral("Выбрать диски, принадлежащие определённой категории"));
+    connect(cats, &QMenu::aboutToShow, this, &MainForm::catItemClick);
     for (int i = 0; i < Catalogue::MaxCategories; ++i)
         cats->addAction(action(QStringLiteral("CatButton%1").arg(i)));
     filter->addSeparator();
@@ -293,6 +320,24 @@ void MainForm::buildMenus()
     help->addAction(action("HistoryButton"));
     help->addSeparator();
     help->addAction(action("AboutItem"));
+
+    m_listMenu = new QMenu(this);
+    m_listMenu->setObjectName(QStringLiteral("ListMenu"));
+    m_listMenu->addAction(action("MovieInfoButton"));
+    m_listMenu->addSeparator();
+    m_listMenu->addAction(action("NewButton"));
+    m_listMenu->addAction(action("EditButton"));
+    m_listMenu->addAction(action("DelButton"));
+    m_listMenu->addSeparator();
+    m_listMenu->addAction(action("InOutButton"));
+
+    m_movieMenu = new QMenu(this);
+    m_movieMenu->setObjectName(QStringLiteral("MovieMenu"));
+    m_movieMenu->addAction(action("MovieInfoButton"));
+    m_movieMenu->addAction(action("MovieEditButton"));
+    m_movieMenu->addSeparator();
+    m_movieMenu->addAction(action("HTMLMovieButton"));
+    m_movieMenu->addAction(action("BBMovieButton"));
 
     m_imageMenu = new QMenu(this);
     m_imageMenu->setObjectName(QStringLiteral("ImageMenu"));
@@ -354,7 +399,15 @@ void MainForm::buildToolBars()
     m_findEdit->setObjectName(QStringLiteral("FindEdit"));
     m_findEdit->setFixedWidth(128);
     m_findEdit->setClearButtonEnabled(true);
+    m_findEdit->setToolTip(QStringLiteral("Введите строку поиска"));
+    m_findEdit->setStatusTip(m_findEdit->toolTip());
     find->addWidget(m_findEdit);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setObjectName(QStringLiteral("SearchTimer"));
+    m_searchTimer->setInterval(300);
+    m_searchTimer->setSingleShot(true);
+    connect(m_searchTimer, &QTimer::timeout, this, &MainForm::searchTimerTimer);
+    connect(m_findEdit, &QLineEdit::textChanged, this, &MainForm::findEditChange);
 }
 
 void MainForm::buildCentralArea()
@@ -395,6 +448,11 @@ void MainForm::buildCentralArea()
     m_gridControl->addTab(conSheet, QStringLiteral("Содержимое"));
     mainLayout->addWidget(m_gridControl);
     connect(m_gridControl, &QTabWidget::currentChanged, this, &MainForm::gridControlPageChange);
+    for (DataGrid* grid : {m_diskGrid, m_allConGrid}) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint& pos) { m_listMenu->popup(grid->viewport()->mapToGlobal(pos)); });
+    }
     connect(m_diskGrid, &DataGrid::titleClicked, this, [this](int c) { gridTitleClick(m_diskGrid, c); });
     connect(m_allConGrid, &DataGrid::titleClicked, this, [this](int c) { gridTitleClick(m_allConGrid, c); });
     connect(m_diskGrid, &DataGrid::rowActivated, this, [this] { action("EditButton")->trigger(); });
@@ -418,9 +476,24 @@ void MainForm::buildCentralArea()
     m_comRichEdit->setObjectName(QStringLiteral("ComRichEdit"));
     m_comRichEdit->setToolTip(QStringLiteral("Комментарии для диска"));
     m_comRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    m_comRichEdit->setStatusTip(m_comRichEdit->toolTip());
+    m_comRichEdit->viewport()->installEventFilter(this);
     comLayout->addWidget(m_comRichEdit);
     m_movieTabSheet = new QWidget;
     m_movieTabSheet->setObjectName(QStringLiteral("MovieTabSheet"));
+    auto* movieLayout = new QVBoxLayout(m_movieTabSheet);
+    movieLayout->setContentsMargins(0, 0, 0, 0);
+    auto* movieScroll = new QScrollArea(m_movieTabSheet);
+    movieScroll->setWidgetResizable(true);
+    movieScroll->setFrameShape(QFrame::NoFrame);
+    m_moviePage = new MoviePage(m_data->movieTable(), movieScroll);
+    movieScroll->setWidget(m_moviePage);
+    movieLayout->addWidget(movieScroll);
+    m_moviePage->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_moviePage, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_movieMenu->popup(m_moviePage->mapToGlobal(pos)); });
+    connect(m_moviePage, &MoviePage::movieCardRequested, this, [this] { action("MovieInfoButton")->trigger(); });
+    connect(m_moviePage, &MoviePage::editRequested, this, [this] { action("MovieEditButton")->trigger(); });
     m_infoControl->addTab(comSheet, QStringLiteral("Комментарии"));
     m_infoControl->addTab(m_movieTabSheet, QStringLiteral("Информация"));
     bottomLayout->addWidget(m_infoControl);
@@ -508,6 +581,7 @@ void MainForm::buildCentralArea()
             [this](const QPoint& pos) { m_imageMenu->popup(m_imageMenuPanel->mapToGlobal(pos)); });
 
     setCentralWidget(m_mainSplitter);
+    connect(m_mainSplitter, &QSplitter::splitterMoved, this, [this] { m_moviePage->resetColumns(); });
     connect(m_mainSplitter, &QSplitter::splitterMoved, this, [this] {
         if (mainSplitterPercent() > m_mainMaxPercent)
             setMainSplitterPercent(m_mainMaxPercent);
@@ -902,6 +976,7 @@ void MainForm::gridControlPageChange()
         action("NewButton")->setEnabled(false);
         action("DelButton")->setEnabled(false);
         m_comRichEdit->setToolTip(QStringLiteral("Комментарии для содержимого"));
+        m_contentPictureTarget = false;
     } else {
         m_diskGroupBox->setVisible(false);
         m_conGrid->setVisible(true);
@@ -911,10 +986,12 @@ void MainForm::gridControlPageChange()
         reopenDiskContents();
         m_comRichEdit->setToolTip(QStringLiteral("Комментарии для диска"));
     }
+    m_comRichEdit->setStatusTip(m_comRichEdit->toolTip());
     updateStateStatus();
     updateCounters();
     refreshInfoPanel();
     refreshDiskCard();
+    refreshComment();
 }
 
 void MainForm::firstButtonClick()
@@ -989,6 +1066,7 @@ void MainForm::refreshInfoPanel()
     const bool active = diskQuery->isOpen() && conQuery->isOpen() && !diskQuery->isEmpty() && !conQuery->isEmpty();
     if (!active) {
         inOut->setEnabled(false);
+        m_picture = QPixmap();
         m_dvdImage->clear();
         m_dvdImage->setVisible(false);
     } else {
@@ -1029,6 +1107,7 @@ void MainForm::refreshInfoPanel()
         QPixmap pixmap;
         if (!picture.isEmpty())
             pixmap.load(picture);
+        m_picture = pixmap;
         m_dvdImage->setVisible(!pixmap.isNull());
         if (!pixmap.isNull())
             m_dvdImage->setPixmap(pixmap.scaled(m_dvdImage->size().expandedTo(QSize(120, 120)), Qt::KeepAspectRatio,
@@ -1044,9 +1123,19 @@ void MainForm::refreshInfoPanel()
     action("SaveImageButton")->setEnabled(pictureShown);
 }
 
+bool MainForm::isMainActive() const
+{
+    // Another window of the program (the disk editor) moves the contents on its own account; with
+    // no active window at all the panel still follows.
+    const QWidget* active = QApplication::activeWindow();
+    return active == nullptr || active == this;
+}
+
 void MainForm::conTableAfterScroll()
 {
-    if (isActiveWindow() && m_data->diskQuery()->isOpen())
+    if (m_data->movieTable()->isOpen() && isMainActive())
+        updateMovieTab();
+    if (isMainActive() && m_data->diskQuery()->isOpen())
         refreshInfoPanel();
 }
 
@@ -1059,13 +1148,246 @@ void MainForm::diskQueryAfterScroll()
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_conGrid) {
-        if (event->type() == QEvent::FocusIn) {
-            m_contentPictureTarget = true;
-            refreshInfoPanel();
-        } else if (event->type() == QEvent::FocusOut) {
-            m_contentPictureTarget = false;
-            refreshInfoPanel();
-        }
+        if (event->type() == QEvent::FocusIn)
+            conGridEnter();
+        else if (event->type() == QEvent::FocusOut)
+            conGridExit();
+    } else if (watched == m_comRichEdit->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        if (action("EditButton")->isEnabled())
+            action("EditButton")->trigger();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainForm::conGridEnter()
+{
+    m_contentPictureTarget = true;
+    refreshInfoPanel();
+    m_comRichEdit->setToolTip(QStringLiteral("Комментарии для содержимого"));
+    m_comRichEdit->setStatusTip(m_comRichEdit->toolTip());
+    refreshComment();
+}
+
+void MainForm::conGridExit()
+{
+    m_contentPictureTarget = false;
+    refreshInfoPanel();
+    m_comRichEdit->setToolTip(QStringLiteral("Комментарии для диска"));
+    m_comRichEdit->setStatusTip(m_comRichEdit->toolTip());
+    refreshComment();
+}
+
+Dataset* MainForm::commentDataset() const
+{
+    if (!isDiskPage())
+        return m_data->conQuery();
+    return m_contentPictureTarget ? m_data->conTable() : m_data->diskQuery();
+}
+
+void MainForm::refreshComment()
+{
+    Dataset* source = commentDataset();
+    const QString rtf = (source->isOpen() && !source->isEmpty()) ? source->value(QStringLiteral("Comment")).toString()
+                                                                 : QString();
+    // Moving between rows with the same comment (most have none) costs nothing.
+    if (m_commentShown && rtf == m_shownComment)
+        return;
+    m_shownComment = rtf;
+    m_commentShown = true;
+    RtfReader reader;
+    reader.read(rtf, m_comRichEdit->document());
+}
+
+// --- filters and quick search --------------------------------------------------------------------
+
+void MainForm::setContentsCondition(const QString& condition)
+{
+    m_data->setContentsCondition(condition);
+    applyGridSorting();
+    updateCommandStates();
+    updateCounters();
+}
+
+void MainForm::applyFilter(const QString& filterText, const QString& condition)
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    diskQuery->setFilter(filterText);
+    diskQuery->setFiltered(true);
+    m_gridControl->setTabIcon(0, QIcon(QStringLiteral(":/icons/filter.svg")));
+    setContentsCondition(condition);
+    updateCommandStates();
+    updateCounters();
+    // Keeps "Сбросить фильтр" and the check marks true to the filter now in force.
+    filtrItemClick();
+}
+
+void MainForm::catButtonClick(int index)
+{
+    applyFilter(QStringLiteral("Cat%1='true'").arg(index), QStringLiteral("Cat%1 LIKE True").arg(index));
+}
+
+void MainForm::movieButtonClick()
+{
+    // The mark has already toggled: unmarking is a reset.
+    if (!action("MovieButton")->isChecked()) {
+        if (action("ResetButton")->isEnabled())
+            resetButtonClick();
+        return;
+    }
+    applyFilter(CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Filter),
+                CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Sql));
+}
+
+void MainForm::resetButtonClick()
+{
+    m_data->diskQuery()->setFiltered(false);
+    m_gridControl->setTabIcon(0, QIcon());
+    setContentsCondition(QString());
+    action("MovieButton")->setChecked(false);
+    updateCounters();
+    filtrItemClick();
+}
+
+void MainForm::filtrItemClick()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    if (diskQuery->isFiltered()) {
+        action("ResetButton")->setEnabled(true);
+        action("MovieButton")->setChecked(
+            diskQuery->filter()
+            == CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Filter));
+    } else {
+        action("ResetButton")->setEnabled(false);
+        action("MovieButton")->setChecked(false);
+    }
+}
+
+void MainForm::homeItemClick()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    action("YesButton")->setChecked(diskQuery->isFiltered() && diskQuery->filter() == QLatin1String("Home='True'"));
+    action("NoButton")->setChecked(diskQuery->isFiltered() && diskQuery->filter() == QLatin1String("Home='False'"));
+}
+
+void MainForm::catItemClick()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    Dataset* cat = m_data->catTable();
+    for (int i = 0; i < Catalogue::MaxCategories; ++i) {
+        QAction* entry = action(QStringLiteral("CatButton%1").arg(i));
+        entry->setVisible(false);
+        entry->setChecked(false);
+    }
+    if (!cat->isOpen() || cat->isEmpty())
+        return;
+    const int caption = cat->fieldIndex(QStringLiteral("Category"));
+    for (int i = 0; i < cat->rowCount() && i < Catalogue::MaxCategories; ++i) {
+        QAction* entry = action(QStringLiteral("CatButton%1").arg(i));
+        entry->setChecked(diskQuery->isFiltered() && diskQuery->filter() == QStringLiteral("Cat%1='true'").arg(i));
+        entry->setText(cat->value(i, caption).toString());
+        entry->setVisible(true);
+    }
+}
+
+void MainForm::findEditChange()
+{
+    const QString text = m_findEdit->text();
+    if (text.isEmpty()) {
+        m_searchTimer->stop();
+        if (action("AllButton")->isEnabled())
+            allButtonClick();
+        return;
+    }
+    m_conGrid->setUpdatesEnabled(false);
+    if (m_searchArmed) {
+        m_searchTimer->start();
+    } else {
+        const QString pattern = CatalogueText::escapeLikePattern(text, CatalogueText::EscapeMode::Like);
+        if (m_data->diskQuery()->isFiltered())
+            resetButtonClick();
+        Dataset* list = isDiskPage() ? m_data->diskQuery() : m_data->conQuery();
+        list->close();
+        list->setParameter(QStringLiteral("FindText"), QStringLiteral("%") + pattern + QStringLiteral("%"));
+        list->open();
+        applyGridSorting();
+        if (!list->isEmpty()) {
+            m_data->conQuery()->first();
+            conTableAfterScroll();
+        }
+        updateCommandStates();
+        reopenDiskContents();
+        refreshInfoPanel();
+        action("AllButton")->setEnabled(true);
+        m_searchArmed = true;
+    }
+    m_conGrid->setUpdatesEnabled(true);
+    updateCounters();
+}
+
+void MainForm::searchTimerTimer()
+{
+    m_searchArmed = false;
+    m_searchTimer->stop();
+    findEditChange();
+}
+
+void MainForm::allButtonClick()
+{
+    if (!m_findEdit->text().isEmpty()) {
+        const QSignalBlocker blocker(m_findEdit);
+        m_findEdit->clear();
+    }
+    m_searchTimer->stop();
+    m_conGrid->setUpdatesEnabled(false);
+    Dataset* list = isDiskPage() ? m_data->diskQuery() : m_data->conQuery();
+    const QVariant key = list->isEmpty() ? QVariant(0) : list->value(QStringLiteral("Key"));
+    m_data->resetSearch();
+    applyGridSorting();
+    action("AllButton")->setEnabled(false);
+    m_gridControl->setTabIcon(1, QIcon());
+    if (action("ResetButton")->isEnabled())
+        resetButtonClick();
+    action("EditButton")->setEnabled(true);
+    if (isDiskPage())
+        action("DelButton")->setEnabled(true);
+    reopenDiskContents();
+    if (!list->locate(QStringLiteral("Key"), key))
+        list->first();
+    m_conGrid->setUpdatesEnabled(true);
+    updateCommandStates();
+    updateCounters();
+}
+
+// --- information panel: movie page and picture --------------------------------------------------
+
+void MainForm::updateMovieTab()
+{
+    const int movieIndex = m_infoControl->indexOf(m_movieTabSheet);
+    m_infoControl->setCurrentIndex(0);
+    m_infoControl->setTabVisible(movieIndex, false);
+    action("LoadPosterButton")->setEnabled(false);
+    action("MovieInfoButton")->setVisible(false);
+    if (!m_data->isMovieDisk())
+        return;
+    action("LoadPosterButton")->setEnabled(true);
+    if (m_data->movieTable()->rowCount() == 1) {
+        m_infoControl->setTabVisible(movieIndex, true);
+        m_infoControl->setCurrentIndex(movieIndex);
+        action("MovieInfoButton")->setVisible(true);
+        m_moviePage->showMovieInfo();
+    }
+}
+
+void MainForm::saveImageButtonClick()
+{
+    if (m_picture.isNull())
+        return;
+    QString fileName = MessageService::instance()->getSaveFileName(
+        this, QStringLiteral("Сохранить изображение"), QString(), QStringLiteral("JPEG Image File (*.jpg *.jpeg)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".jpg");
+    if (!m_picture.save(fileName, "JPG", 95))
+        MessageService::error(this, QStringLiteral("Не удалось сохранить изображение в файл ") + fileName);
 }

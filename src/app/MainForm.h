@@ -6,11 +6,14 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 
 class AppSettings;
 class BaseDataModule;
 class DataGrid;
+class Dataset;
+class MoviePage;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -65,6 +68,24 @@ public:
     /// Whether picture commands act on the current content item of the disk's content grid.
     bool contentPictureTarget() const { return m_contentPictureTarget; }
 
+    // Filters and quick search.
+    void setContentsCondition(const QString& condition);
+    void resetButtonClick();
+    void allButtonClick();
+    void findEditChange();
+    void searchTimerTimer();
+    /// Opening a filter menu: "Сбросить фильтр" and the check marks show the filter in force.
+    void filtrItemClick();
+    void homeItemClick();
+    void catItemClick();
+    bool isSearchArmed() const { return m_searchArmed; }
+
+    // Information panel.
+    void updateMovieTab();
+    /// The dataset whose "Comment" the comment viewer shows.
+    Dataset* commentDataset() const;
+    void saveImageButtonClick();
+
     // Handlers of the data module's row-change notifications.
     void conTableAfterScroll();
     void diskQueryAfterScroll();
@@ -100,6 +121,13 @@ private:
     void updateClock();
     void homeDBCheckBoxClick();
     void refreshDiskCard();
+    void applyFilter(const QString& filterText, const QString& condition);
+    void catButtonClick(int index);
+    void movieButtonClick();
+    void refreshComment();
+    bool isMainActive() const;
+    void conGridEnter();
+    void conGridExit();
 
     BaseDataModule* m_data;
     AppSettings* m_settings;
@@ -158,4 +186,11 @@ private:
     QLabel* m_dbStateStatus = nullptr;
     QLabel* m_clockStatus = nullptr;
     QTimer* m_clockTimer = nullptr;
+    QTimer* m_searchTimer = nullptr;
+    MoviePage* m_moviePage = nullptr;
+    QMenu* m_listMenu = nullptr;
+    QMenu* m_movieMenu = nullptr;
+    QString m_shownComment;
+    bool m_commentShown = false;
+    QPixmap m_picture;
 };

@@ -144,6 +144,43 @@ QVariant BaseDataModule::serviceScalar(const QString& sql, const QVariantList& p
     return result;
 }
 
+bool BaseDataModule::resetSearch(QString* error)
+{
+    m_diskQuery->close();
+    m_conQuery->close();
+    m_diskQuery->setSql(diskQueryBaseLines());
+    m_conQuery->setSql(conQueryBaseLines());
+    m_diskQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+    m_diskQuery->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
+    m_conQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+    // The contents list first, as at opening: the disk list's move then finds it open.
+    return m_conQuery->open(error) && m_diskQuery->open(error);
+}
+
+bool BaseDataModule::setContentsCondition(const QString& condition, QString* error)
+{
+    m_conQuery->close();
+    QStringList lines = m_conQuery->sql();
+    if (lines.size() > 4)
+        lines.removeAt(4);
+    if (!condition.isEmpty())
+        lines.append(QStringLiteral("AND (LinkKey IN (SELECT Key FROM Диски WHERE ") + condition + QStringLiteral("))"));
+    m_conQuery->setSql(lines);
+    return m_conQuery->open(error);
+}
+
+bool BaseDataModule::isMovieDisk() const
+{
+    if (!m_diskQuery->isOpen() || m_diskQuery->isEmpty() || !m_catTable->isOpen())
+        return false;
+    const int movie = m_catTable->fieldIndex(QStringLiteral("Movie"));
+    for (int i = 0; i < m_catTable->rowCount() && i < Catalogue::MaxCategories; ++i) {
+        if (m_diskQuery->value(QStringLiteral("Cat%1").arg(i)).toBool() && m_catTable->value(i, movie).toBool())
+            return true;
+    }
+    return false;
+}
+
 void BaseDataModule::setConTableMaster(Dataset* master)
 {
     m_conTable->setMasterLink(master, QStringLiteral("Key"), QStringLiteral("LinkKey"));

@@ -46,6 +46,14 @@ public:
     /// Runs a one-off query on ServiceQuery and returns the first column of its first row.
     QVariant serviceScalar(const QString& sql, const QVariantList& parameters = {}, QString* error = nullptr);
 
+    /// ResetSearch: both list queries back to their four lines and every parameter "%", reopened.
+    bool resetSearch(QString* error = nullptr);
+    /// SetContentsCondition: the fifth line of the contents list, "AND (LinkKey IN (SELECT Key FROM
+    /// Диски WHERE " + condition + "))", or none for an empty condition; the list is reopened.
+    bool setContentsCondition(const QString& condition, QString* error = nullptr);
+    /// IsMovieDisk: the current disk of the disk list belongs to a film category.
+    bool isMovieDisk() const;
+
     /// Contents follow the disk list (normal) or the disk being created in DiskTable.
     void setConTableMaster(Dataset* master);
 

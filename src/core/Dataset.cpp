@@ -637,6 +637,7 @@ void Dataset::notifyScrolled()
 {
     for (Dataset* detail : m_details)
         detail->masterScrolled();
+    emit currentRowChanged();
     if (m_scrollNotifications)
         emit afterScroll();
 }

@@ -132,12 +132,16 @@ public:
     /// Posts a pending edit, as a move does.
     bool checkBrowseMode(QString* error = nullptr);
 
-    /// While disabled, moves do not emit afterScroll; detail datasets still follow.
+    /// While disabled, moves do not emit afterScroll; details and currentRowChanged still follow.
     void setScrollNotifications(bool enabled) { m_scrollNotifications = enabled; }
     bool scrollNotifications() const { return m_scrollNotifications; }
 
 signals:
-    /// The current row changed: a move, an open, a re-open or a new filter. Runs after details followed.
+    /// The current row changed: a move, an open, a re-open or a new filter. Runs after details
+    /// followed, always: views and data-bound controls follow it.
+    void currentRowChanged();
+    /// The row-change handler hook: emitted right after currentRowChanged unless switched off with
+    /// setScrollNotifications(false).
     void afterScroll();
     void aboutToReset();
     void didReset();

@@ -1,25 +1,12 @@
 #include "RtfCodePage.h"
 
+#include "Cp1251.h"
+
 #include <QStringDecoder>
 
 #include <array>
 
 namespace {
-
-// Bytes 0x80..0xFF; 0x98 of Windows-1251 and the five holes of Windows-1252 map to the C1 control of
-// the same value, as Windows itself converts them, so that no byte is lost.
-constexpr std::array<char16_t, 128> kCyrillic = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410,
-    0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D,
-    0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A,
-    0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444,
-    0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
 
 // Windows-1252 differs from Latin-1 in 0x80..0x9F only.
 constexpr std::array<char16_t, 32> kWesternLow = {
@@ -28,20 +15,15 @@ constexpr std::array<char16_t, 32> kWesternLow = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString decodeTable(const QByteArray& bytes, bool cyrillic)
+// The five bytes Windows-1252 leaves undefined map to the C1 controls of the same value, as Windows
+// converts them, so that no byte is lost.
+QString decodeWestern(const QByteArray& bytes)
 {
     QString out;
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out.append(QChar(b));
-        else if (cyrillic)
-            out.append(QChar(kCyrillic[b - 0x80]));
-        else if (b < 0xA0)
-            out.append(QChar(kWesternLow[b - 0x80]));
-        else
-            out.append(QChar(b));
+        out.append(QChar(b >= 0x80 && b < 0xA0 ? kWesternLow[b - 0x80] : char16_t(b)));
     }
     return out;
 }
@@ -131,24 +113,23 @@ int RtfCodePage::forCharset(int charset)
 QString RtfCodePage::decode(int codePage, const QByteArray& bytes)
 {
     if (codePage == Cyrillic)
-        return decodeTable(bytes, true);
+        return Cp1251::toUnicode(bytes);
     if (codePage == Western)
-        return decodeTable(bytes, false);
+        return decodeWestern(bytes);
     if (codePage > 0 && codePage < 100000) {
         QStringDecoder decoder(decoderName(codePage).constData());
         if (decoder.isValid())
             return decoder.decode(bytes);
     }
-    return decodeTable(bytes, true);
+    return Cp1251::toUnicode(bytes);
 }
 
 int RtfCodePage::encodeCyrillic(char16_t unit)
 {
     if (unit < 0x80)
         return unit;
-    for (size_t i = 0; i < kCyrillic.size(); ++i) {
-        if (kCyrillic[i] == unit)
-            return int(0x80 + i);
-    }
-    return -1;
+    const QChar c(unit);
+    bool lossless = false;
+    const QByteArray bytes = Cp1251::fromUnicode(QStringView(&c, 1), &lossless);
+    return lossless && bytes.size() == 1 ? static_cast<unsigned char>(bytes.at(0)) : -1;
 }

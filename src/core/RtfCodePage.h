@@ -1,8 +1,9 @@
 #pragma once
-// Single-byte code pages of RTF text. Windows-1251 (the Russian Windows code page, the default of every
-// catalogue) and Windows-1252 are built in so that reading and writing comments never depends on which
-// converters the Qt build carries; any other code page an RTF file declares is decoded through
-// QStringDecoder when the Qt build knows it, and as Windows-1251 otherwise.
+// Code pages of RTF text. Windows-1251 (the Russian Windows code page, the default of every catalogue,
+// from Cp1251) and Windows-1252 (the code page of \fcharset0 fonts) are built in, so that reading and
+// writing comments never depends on which converters the Qt build carries; any other code page an RTF
+// file declares is decoded through QStringDecoder when the Qt build knows it, and as Windows-1251
+// otherwise.
 
 #include <QByteArray>
 #include <QString>
