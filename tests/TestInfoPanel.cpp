@@ -1,0 +1,276 @@
+// The information panel: the picture fall-backs, the comment viewer, and the movie page rules.
+
+#include "BaseDataModule.h"
+#include "Dataset.h"
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextBrowser>
+
+class TestInfoPanel : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pictureFallbacks_data();
+    void pictureFallbacks();
+    void contentsPagePictureFallsBackToDisk();
+    void savePictureWritesJpeg();
+    void commentViewerFollowsTheList();
+    void moviePageOnlyForOneFilmRow_data();
+    void moviePageOnlyForOneFilmRow();
+    void premieres_data();
+    void premieres();
+    void audioAndOptionalLabels();
+
+private:
+    void picture(const QString& relative, const QColor& colour);
+    void startProgram();
+    QLabel* label(const QString& name) const { return m_form->findChild<QLabel*>(name); }
+    bool shown(const QString& name) const { return !label(name)->isHidden(); }
+
+    ProgramFixture* m_fixture = nullptr;
+    std::unique_ptr<Application> m_app;
+    MainForm* m_form = nullptr;
+    BaseDataModule* m_data = nullptr;
+    QString m_file;
+    qint64 m_disk = 0, m_first = 0, m_second = 0, m_other = 0;
+};
+
+void TestInfoPanel::init()
+{
+    m_fixture = new ProgramFixture;
+    m_fixture->markWasRun();
+    m_file = TestSupport::createCatalogue(m_fixture->dataFolder());
+    TestSupport::addRow(m_file, "Категории", {{"Category", "Музыка"}});
+    TestSupport::addRow(m_file, "Категории", {{"Category", "Кино"}, {"Movie", 1}});
+    m_disk = TestSupport::addDisk(m_file, 1, "Фильмы", {{"Cat1", 1}, {"Comment", "{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e8\\'f1\\'ea\\par}"}});
+    m_first = TestSupport::addContent(m_file, m_disk, "Первый", {{"Comment", "{\\rtf1\\ansi Item \\b one\\b0\\par}"}});
+    m_second = TestSupport::addContent(m_file, m_disk, "Второй");
+    m_other = TestSupport::addDisk(m_file, 2, "Другой");
+    TestSupport::addContent(m_file, m_other, "Третий");
+    QDir().mkpath(m_fixture->dataFolder() + "/Images/Content");
+}
+
+void TestInfoPanel::cleanup()
+{
+    QVERIFY2(m_fixture->messages.unexpected().isEmpty(), qPrintable(m_fixture->messages.unexpected().join('\n')));
+    m_app.reset();
+    delete m_fixture;
+    m_fixture = nullptr;
+}
+
+void TestInfoPanel::picture(const QString& relative, const QColor& colour)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(m_fixture->dataFolder() + "/" + relative, "JPG"));
+}
+
+void TestInfoPanel::startProgram()
+{
+    m_app = m_fixture->start();
+    m_form = m_app->mainForm();
+    m_data = m_app->dataModule();
+    QVERIFY(m_data->isConnected());
+}
+
+void TestInfoPanel::pictureFallbacks_data()
+{
+    QTest::addColumn<bool>("diskPicture");
+    QTest::addColumn<bool>("secondItemPicture");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("disk picture") << true << true << true << "Изображение для диска" << QColor(Qt::red);
+    QTest::newRow("first item with a picture") << false << true << true << "Изображение" << QColor(Qt::blue);
+    QTest::newRow("no picture at all") << false << false << false << "" << QColor();
+}
+
+void TestInfoPanel::pictureFallbacks()
+{
+    QFETCH(bool, diskPicture);
+    QFETCH(bool, secondItemPicture);
+    QFETCH(bool, visible);
+    QFETCH(QString, caption);
+    QFETCH(QColor, colour);
+    if (diskPicture)
+        picture(QStringLiteral("Images/Image%1.jpg").arg(m_disk), Qt::red);
+    if (secondItemPicture)
+        picture(QStringLiteral("Images/Content/Image%1.jpg").arg(m_second), Qt::blue);
+    startProgram();
+    auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
+    QCOMPARE(!box->isHidden(), visible);
+    QCOMPARE(m_form->action("SaveImageButton")->isEnabled(), visible);
+    if (!visible)
+        return;
+    QCOMPARE(box->title(), caption);
+    const QImage shown = label("DVDImage")->pixmap().toImage();
+    QVERIFY(!shown.isNull());
+    const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    QVERIFY2(qAbs(centre.red() - colour.red()) < 40 && qAbs(centre.blue() - colour.blue()) < 40,
+             qPrintable(centre.name()));
+    // Another disk without pictures shows none.
+    QVERIFY(m_data->diskQuery()->locate("Key", m_other));
+    QVERIFY(box->isHidden());
+}
+
+void TestInfoPanel::contentsPagePictureFallsBackToDisk()
+{
+    picture(QStringLiteral("Images/Image%1.jpg").arg(m_disk), Qt::red);
+    picture(QStringLiteral("Images/Content/Image%1.jpg").arg(m_first), Qt::blue);
+    startProgram();
+    m_form->action("ContentButton")->trigger();
+    QVERIFY(m_data->conQuery()->locate("Key", m_first));
+    auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
+    QCOMPARE(box->title(), QStringLiteral("Изображение"));
+    QVERIFY(m_data->conQuery()->locate("Key", m_second));
+    QCOMPARE(box->title(), QStringLiteral("Изображение для диска"));
+    QVERIFY(!box->isHidden());
+    QVERIFY(m_data->conQuery()->locate("LinkKey", m_other));
+    QVERIFY(box->isHidden());
+}
+
+void TestInfoPanel::savePictureWritesJpeg()
+{
+    picture(QStringLiteral("Images/Image%1.jpg").arg(m_disk), Qt::green);
+    startProgram();
+    const QString target = m_fixture->dataFolder() + "/../saved";
+    m_fixture->messages.setNextFileName(target);
+    m_form->action("SaveImageButton")->trigger();
+    QImage saved(target + ".jpg");
+    QVERIFY(!saved.isNull());
+    QVERIFY(saved.pixelColor(saved.width() / 2, saved.height() / 2).green() > 200);
+}
+
+void TestInfoPanel::commentViewerFollowsTheList()
+{
+    startProgram();
+    auto* viewer = m_form->findChild<QTextBrowser*>("ComRichEdit");
+    QCOMPARE(viewer->toPlainText(), QStringLiteral("Диск"));
+    QVERIFY(m_data->diskQuery()->locate("Key", m_other));
+    QVERIFY(viewer->toPlainText().isEmpty());
+    m_form->action("ContentButton")->trigger();
+    QVERIFY(m_data->conQuery()->locate("Key", m_first));
+    QCOMPARE(viewer->toPlainText(), QStringLiteral("Item one"));
+    QCOMPARE(viewer->toolTip(), QStringLiteral("Комментарии для содержимого"));
+    m_form->action("DisksButton")->trigger();
+    QCOMPARE(viewer->toPlainText(), QStringLiteral("Диск"));
+    QCOMPARE(viewer->toolTip(), QStringLiteral("Комментарии для диска"));
+}
+
+void TestInfoPanel::moviePageOnlyForOneFilmRow_data()
+{
+    QTest::addColumn<bool>("filmCategory");
+    QTest::addColumn<int>("movieRows");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("film disk, one movie row") << true << 1 << true;
+    QTest::newRow("film disk, two movie rows") << true << 2 << false;
+    QTest::newRow("film disk, no movie row") << true << 0 << false;
+    QTest::newRow("not a film disk") << false << 1 << false;
+}
+
+void TestInfoPanel::moviePageOnlyForOneFilmRow()
+{
+    QFETCH(bool, filmCategory);
+    QFETCH(int, movieRows);
+    QFETCH(bool, shown);
+    if (!filmCategory)
+        TestSupport::execSql(m_file, "UPDATE Диски SET Cat1 = 0, Cat0 = 1 WHERE Key = ?", {m_disk});
+    for (int i = 0; i < movieRows; ++i)
+        TestSupport::addRow(m_file, "Кино", {{"ConKey", m_first}, {"Title", "Солярис"}, {"MPAA", "pg"}});
+    startProgram();
+    auto* info = m_form->findChild<QTabWidget*>("InfoControl");
+    const int movieIndex = info->indexOf(m_form->findChild<QWidget*>("MovieTabSheet"));
+    QCOMPARE(info->isTabVisible(movieIndex), shown);
+    QCOMPARE(info->currentIndex(), shown ? movieIndex : 0);
+    QCOMPARE(m_form->action("LoadPosterButton")->isEnabled(), filmCategory);
+    QCOMPARE(m_form->action("MovieInfoButton")->isVisible(), shown);
+    if (shown) {
+        QCOMPARE(label("TitleDBLabel")->text(), QStringLiteral("Солярис"));
+        QVERIFY(label("MPAADBLabel")->toolTip().startsWith(QStringLiteral("G — ")));
+    }
+    // The second item has no movie row: the page goes.
+    QVERIFY(m_data->conTable()->locate("Key", m_second));
+    QVERIFY(!info->isTabVisible(movieIndex));
+}
+
+void TestInfoPanel::premieres_data()
+{
+    QTest::addColumn<QVariant>("world");
+    QTest::addColumn<QVariant>("russian");
+    QTest::addColumn<QString>("visibleBrackets");
+    QTest::addColumn<QString>("middle");
+    QTest::newRow("both") << QVariant("1972-03-20") << QVariant("1972-02-05") << "123" << "/";
+    QTest::newRow("world only") << QVariant("1972-03-20") << QVariant() << "12" << ")";
+    QTest::newRow("russian only") << QVariant() << QVariant("1972-02-05") << "23" << "(";
+    QTest::newRow("none") << QVariant() << QVariant() << "" << "";
+}
+
+void TestInfoPanel::premieres()
+{
+    QFETCH(QVariant, world);
+    QFETCH(QVariant, russian);
+    QFETCH(QString, visibleBrackets);
+    QFETCH(QString, middle);
+    TestSupport::addRow(m_file, "Кино", {{"ConKey", m_first}, {"Year", "1972"}, {"WorldPremiere", world},
+                                         {"RusPremiere", russian}});
+    startProgram();
+    QString visible;
+    for (int i = 1; i <= 3; ++i) {
+        if (shown(QStringLiteral("YLabel%1").arg(i)))
+            visible += QString::number(i);
+    }
+    QCOMPARE(visible, visibleBrackets);
+    if (!middle.isEmpty())
+        QCOMPARE(label("YLabel2")->text(), middle);
+    if (world.isValid())
+        QCOMPARE(label("WorldPrDBLabel")->text(), QStringLiteral("20.03.1972"));
+}
+
+void TestInfoPanel::audioAndOptionalLabels()
+{
+    TestSupport::addRow(m_file, "Кино",
+                        {{"ConKey", m_first}, {"AudioStreams", 2}, {"Audio1Language", "русский"}, {"Audio1Bitrate", 448},
+                         {"Audio2Language", "english"}, {"Audio2Bitrate", 0}, {"VideoBitrate", 0}, {"Duration", 0},
+                         {"Signature", ""}, {"BonusExist", 1}, {"Bonus", "клипы"}, {"Tagline", "Слоган"},
+                         {"MPAA", "PG-13"}});
+    TestSupport::addRow(m_file, "Кино", {{"ConKey", m_second}, {"AudioStreams", 0}, {"Duration", 95},
+                                         {"Subtitles", "русские"}, {"Signature", "Крупный план"}, {"VideoBitrate", 7000}});
+    startProgram();
+    auto* audio = m_form->findChild<QWidget*>("AudioPanel");
+    QCOMPARE(audio->height(), 62);
+    QVERIFY(shown("ABt1DBLabel"));
+    QVERIFY(shown("AKbps1Label"));
+    QVERIFY(!shown("ABt2DBLabel"));
+    QVERIFY(!shown("AKbps2Label"));
+    QVERIFY(!shown("VideoBitrateDBLabel"));
+    QVERIFY(!shown("VKbpsLabel"));
+    QVERIFY(!shown("MinLabel"));
+    QVERIFY(!shown("SignLabel"));
+    QVERIFY(shown("BonusLabel"));
+    QVERIFY(shown("TaglineLabel"));
+    QCOMPARE(label("SubtitlesDBLabel")->text(), QStringLiteral("нет"));
+    QCOMPARE(label("MPAADBLabel")->toolTip(), QStringLiteral("Детям до 13 лет просмотр не желателен"));
+
+    QVERIFY(m_data->conTable()->locate("Key", m_second));
+    QCOMPARE(audio->height(), 0);
+    QVERIFY(shown("VideoBitrateDBLabel"));
+    QVERIFY(shown("VKbpsLabel"));
+    QVERIFY(shown("MinLabel"));
+    QVERIFY(shown("SignLabel"));
+    QVERIFY(!shown("BonusLabel"));
+    QVERIFY(!shown("TaglineLabel"));
+    QCOMPARE(label("SubtitlesDBLabel")->text(), QStringLiteral("русские"));
+    QCOMPARE(m_form->findChild<QPlainTextEdit*>("StarringDBMemo")->toPlainText(), QString());
+}
+
+QTEST_MAIN(TestInfoPanel)
+#include "TestInfoPanel.moc"
