@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <limits>
 
 namespace {
@@ -206,13 +207,17 @@ std::vector<char16_t> foldedSortKeys(const Dataset::Column& col)
     std::vector<char16_t> keys(col.chars.size());
     for (size_t i = 0; i < col.chars.size(); ++i) {
         char16_t c = col.chars[i];
-        if (QChar::isSurrogate(c)) {
-            keys[i] = c;
-            continue;
-        }
-        c = QChar::toCaseFolded(c);
-        if (c == u'ё')
+        // Latin and Russian letters fold inline; the rest asks Unicode.
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 0x20);
+        } else if (c >= 0x410 && c <= 0x42F) {
+            c = char16_t(c + 0x20);
+        } else if (c == u'Ё' || c == u'ё') {
             c = u'е';
+        } else if (!QChar::isSurrogate(c) && !(c >= 0x430 && c <= 0x44F)) {
+            c = QChar::toCaseFolded(c);
+        }
         keys[i] = c;
     }
     return keys;
@@ -897,95 +902,133 @@ bool Dataset::nodePasses(const FilterExpression::Node* node, int physical) const
     }
 }
 
-int Dataset::compareRows(int a, int b, const std::vector<std::vector<char16_t>>& folded) const
+namespace {
+
+// Twelve folded characters packed big-end first, so that comparing the three words compares the
+// prefixes as text.
+void packPrefix(const char16_t* chars, quint32 len, quint64 key[3])
 {
-    for (size_t k = 0; k < m_sortFields.size(); ++k) {
-        const auto& [fieldIndex, descending] = m_sortFields[k];
-        const Column& col = *m_columns[size_t(fieldIndex)];
-        int c = 0;
-        const bool nullA = col.isNullAt(a);
-        const bool nullB = col.isNullAt(b);
-        if (nullA || nullB) {
-            c = int(nullB) - int(nullA); // Null sorts first
-        } else if (col.isNumeric()) {
-            const qint64 x = col.type == FieldType::Bool ? (col.ints[size_t(a)] != 0) : col.ints[size_t(a)];
-            const qint64 y = col.type == FieldType::Bool ? (col.ints[size_t(b)] != 0) : col.ints[size_t(b)];
-            c = x < y ? -1 : (x > y ? 1 : 0);
-        } else if (col.type == FieldType::Double) {
-            const double x = col.reals[size_t(a)];
-            const double y = col.reals[size_t(b)];
-            c = x < y ? -1 : (x > y ? 1 : 0);
-        } else if (col.isText()) {
-            const std::vector<char16_t>& keys = folded[k];
-            const std::u16string_view x(keys.data() + col.start[size_t(a)], col.length[size_t(a)]);
-            const std::u16string_view y(keys.data() + col.start[size_t(b)], col.length[size_t(b)]);
-            c = x.compare(y);
-            if (c == 0)
-                c = col.textAt(a).compare(col.textAt(b), Qt::CaseSensitive);
-        }
-        if (c != 0)
-            return descending ? -c : c;
+    key[0] = key[1] = key[2] = 0;
+    for (quint32 c = 0; c < 12; ++c) {
+        const quint64 unit = c < len ? quint64(chars[c]) : 0;
+        key[c / 4] |= unit << (48 - 16 * (c % 4));
     }
-    return 0;
+}
+
+} // namespace
+
+std::vector<quint32> Dataset::textRanks(const Column& col) const
+{
+    // Each distinct text gets its place in the sorted order of the distinct texts, so that the
+    // sort itself compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …), and the
+    // distinct ones are ordered mostly by a prefix held contiguously, away from the text arena.
+    const std::vector<char16_t> folded = foldedSortKeys(col);
+    struct Unique {
+        quint64 key[3];
+        int row;
+        quint32 id;
+    };
+    std::vector<Unique> uniques;
+    std::vector<quint32> idOfRow(size_t(m_physicalRows), 0);
+    std::unordered_map<std::u16string_view, quint32> ids;
+    ids.reserve(m_view.size());
+    for (const int row : m_view) {
+        if (col.isNullAt(row))
+            continue;
+        const quint32 len = col.length[size_t(row)];
+        const std::u16string_view text(col.chars.data() + col.start[size_t(row)], len);
+        const auto [it, inserted] = ids.try_emplace(text, quint32(uniques.size()));
+        if (inserted) {
+            Unique u;
+            packPrefix(folded.data() + col.start[size_t(row)], len, u.key);
+            u.row = row;
+            u.id = it->second;
+            uniques.push_back(u);
+        }
+        idOfRow[size_t(row)] = it->second;
+    }
+    std::sort(uniques.begin(), uniques.end(), [&](const Unique& a, const Unique& b) {
+        for (int k = 0; k < 3; ++k) {
+            if (a.key[k] != b.key[k])
+                return a.key[k] < b.key[k];
+        }
+        const std::u16string_view x(folded.data() + col.start[size_t(a.row)], col.length[size_t(a.row)]);
+        const std::u16string_view y(folded.data() + col.start[size_t(b.row)], col.length[size_t(b.row)]);
+        const int c = x.compare(y);
+        if (c != 0)
+            return c < 0;
+        return col.textAt(a.row).compare(col.textAt(b.row), Qt::CaseSensitive) < 0;
+    });
+    std::vector<quint32> rankOfId(uniques.size());
+    for (size_t i = 0; i < uniques.size(); ++i)
+        rankOfId[uniques[i].id] = quint32(i);
+    std::vector<quint32> ranks(size_t(m_physicalRows), 0);
+    for (const int row : m_view)
+        ranks[size_t(row)] = col.isNullAt(row) ? 0 : rankOfId[idOfRow[size_t(row)]];
+    return ranks;
 }
 
 void Dataset::sortView()
 {
-    // Text keys are folded once per sort, so that comparisons are plain code-unit comparisons.
-    std::vector<std::vector<char16_t>> folded(m_sortFields.size());
-    for (size_t k = 0; k < m_sortFields.size(); ++k) {
+    // Every sort field becomes one 64-bit key per row (text by its rank, numbers by value), and the
+    // sort compares those contiguous keys only.
+    const size_t fields = m_sortFields.size();
+    std::vector<std::vector<quint64>> keys(fields);
+    std::vector<std::vector<uint8_t>> present(fields);
+    for (size_t k = 0; k < fields; ++k) {
         const Column& col = *m_columns[size_t(m_sortFields[k].first)];
+        std::vector<quint64>& key = keys[k];
+        key.assign(size_t(m_physicalRows), 0);
+        present[k].assign(size_t(m_physicalRows), 0);
+        std::vector<quint32> ranks;
         if (col.isText())
-            folded[k] = foldedSortKeys(col);
-    }
-    // Each row gets a compact key from the first sort field: its null state and up to twelve folded
-    // characters (or the number), held contiguously. Most comparisons end on these keys without
-    // touching the text arena, which keeps a million-row sort within the cache.
-    struct Entry {
-        quint64 key[3];
-        int notNull;
-        int position;
-        int row;
-    };
-    const auto& [firstField, firstDescending] = m_sortFields.front();
-    const Column& first = *m_columns[size_t(firstField)];
-    const bool textKey = first.isText();
-    std::vector<Entry> entries(m_view.size());
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        Entry& e = entries[i];
-        const int row = m_view[i];
-        e.position = int(i);
-        e.row = row;
-        e.key[0] = e.key[1] = e.key[2] = 0;
-        e.notNull = first.isNullAt(row) ? 0 : 1;
-        if (!e.notNull)
-            continue;
-        if (textKey) {
-            const char16_t* chars = folded[0].data() + first.start[size_t(row)];
-            const quint32 len = first.length[size_t(row)];
-            for (quint32 c = 0; c < 12; ++c) {
-                const quint64 unit = c < len ? quint64(chars[c]) : 0;
-                e.key[c / 4] |= unit << (48 - 16 * (c % 4));
+            ranks = textRanks(col);
+        for (const int row : m_view) {
+            if (col.isNullAt(row))
+                continue;
+            present[k][size_t(row)] = 1;
+            if (col.isText()) {
+                key[size_t(row)] = ranks[size_t(row)];
+            } else if (col.isNumeric()) {
+                const qint64 v = col.type == FieldType::Bool ? (col.ints[size_t(row)] != 0) : col.ints[size_t(row)];
+                key[size_t(row)] = quint64(v) ^ (quint64(1) << 63);
+            } else if (col.type == FieldType::Double) {
+                quint64 bits;
+                const double v = col.reals[size_t(row)];
+                std::memcpy(&bits, &v, sizeof bits);
+                key[size_t(row)] = (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
             }
-        } else if (first.isNumeric()) {
-            const qint64 v = first.type == FieldType::Bool ? (first.ints[size_t(row)] != 0) : first.ints[size_t(row)];
-            e.key[0] = quint64(v) ^ (quint64(1) << 63);
-        } else if (first.type == FieldType::Double) {
-            quint64 bits;
-            const double v = first.reals[size_t(row)];
-            std::memcpy(&bits, &v, sizeof bits);
-            e.key[0] = (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
         }
     }
+    struct Entry {
+        quint64 key;
+        int position;
+        int row;
+        bool present;
+    };
+    std::vector<Entry> entries(m_view.size());
+    const bool firstDescending = m_sortFields.front().second;
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        const int row = m_view[i];
+        entries[i] = {keys[0][size_t(row)], int(i), row, present[0][size_t(row)] != 0};
+    }
     auto less = [&](const Entry& a, const Entry& b) {
-        int c = a.notNull - b.notNull;
-        for (int k = 0; c == 0 && k < 3; ++k)
-            c = a.key[k] < b.key[k] ? -1 : (a.key[k] > b.key[k] ? 1 : 0);
-        if (c != 0)
-            return firstDescending ? c > 0 : c < 0;
-        const int full = compareRows(a.row, b.row, folded);
-        if (full != 0)
-            return full < 0;
+        // Null sorts first; descending reverses the whole order of a field, nulls included.
+        if (a.present != b.present)
+            return firstDescending ? a.present : b.present;
+        if (a.key != b.key)
+            return firstDescending ? a.key > b.key : a.key < b.key;
+        for (size_t k = 1; k < fields; ++k) {
+            const bool descending = m_sortFields[k].second;
+            const bool pa = present[k][size_t(a.row)] != 0;
+            const bool pb = present[k][size_t(b.row)] != 0;
+            if (pa != pb)
+                return descending ? pa : pb;
+            const quint64 ka = keys[k][size_t(a.row)];
+            const quint64 kb = keys[k][size_t(b.row)];
+            if (ka != kb)
+                return descending ? ka > kb : ka < kb;
+        }
         return a.position < b.position; // stable
     };
     std::sort(entries.begin(), entries.end(), less);

@@ -155,7 +155,7 @@ signals:
 private:
     void buildView(bool keepCurrentRecord);
     void sortView();
-    int compareRows(int a, int b, const std::vector<std::vector<char16_t>>& folded) const;
+    std::vector<quint32> textRanks(const Column& col) const;
     bool rowPasses(int physical) const;
     bool nodePasses(const FilterExpression::Node* node, int physical) const;
     void resolveFilterFields();

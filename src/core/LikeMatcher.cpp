@@ -1,6 +1,7 @@
 #include "LikeMatcher.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -8,6 +9,13 @@ namespace {
 
 char32_t foldChar(char32_t c)
 {
+    // Latin and Russian letters fold inline; the rest asks Unicode.
+    if (c < 0x80)
+        return (c >= U'A' && c <= U'Z') ? c + 0x20 : c;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return c;
     return QChar::toCaseFolded(c);
 }
 
@@ -124,7 +132,12 @@ bool LikePattern::tokenMatches(const Token& token, char32_t folded) const
 bool LikePattern::matches(QStringView textView) const
 {
     // Classic greedy matching with one backtrack point per "%": O(n*m) worst case, no recursion.
-    const std::vector<char32_t> text = foldedCodePoints(textView);
+    // Names are short: the folded text lives on the stack.
+    QVarLengthArray<char32_t, 256> text;
+    text.reserve(textView.size());
+    Utf16Reader reader{textView.utf16(), textView.utf16() + textView.size()};
+    while (!reader.atEnd())
+        text.append(foldChar(reader.next()));
     size_t t = 0;
     size_t p = 0;
     size_t starP = SIZE_MAX;

@@ -1,0 +1,104 @@
+// bench_mainwindow [FOLDER]: the main window on a large catalogue, offscreen. Prints the time to
+// open and show both lists, a quick search from the timer firing to the list shown, a title-click
+// sort of each list, page switches, and peak memory. Without FOLDER a catalogue of 20 000 disks x
+// 50 items is generated first.
+
+#include "AppSettings.h"
+#include "Application.h"
+#include "BaseDataModule.h"
+#include "CatalogueGenerator.h"
+#include "DataGrid.h"
+#include "Dataset.h"
+#include "MainForm.h"
+#include "MessageService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+void clickTitle(DataGrid* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint p(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, p);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    QString folder = app.arguments().value(1);
+    if (folder.isEmpty()) {
+        folder = temp.path() + QStringLiteral("/data");
+        QString error;
+        if (!generateCatalogue(folder, GeneratorOptions(), &error)) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    ScriptedMessageService messages;
+    MessageService::setInstance(&messages);
+    QElapsedTimer timer;
+    timer.start();
+    Application program({QStringLiteral("-basepath=") + folder},
+                        std::make_unique<AppSettings>(temp.path() + QStringLiteral("/settings.ini")));
+    MainForm* form = program.mainForm();
+    form->show();
+    while (!form->isStarted())
+        QApplication::processEvents();
+    QApplication::processEvents();
+    const qint64 started = timer.elapsed();
+    BaseDataModule* data = program.dataModule();
+    std::printf("open and show both lists (%d disks, %d items): %lld ms\n", data->diskQuery()->rowCount(),
+                data->conQuery()->rowCount(), started);
+
+    auto* findEdit = form->findChild<QLineEdit*>(QStringLiteral("FindEdit"));
+    for (int page = 0; page < 2; ++page) {
+        const char* name = page == 0 ? "disks" : "contents";
+        findEdit->setText(QStringLiteral("matrix"));
+        timer.restart();
+        form->searchTimerTimer();
+        QApplication::processEvents();
+        const qint64 search = timer.elapsed();
+        Dataset* list = page == 0 ? data->diskQuery() : data->conQuery();
+        std::printf("quick search 'matrix' on %s, timer to list shown: %lld ms (%d rows)\n", name, search,
+                    list->rowCount());
+        timer.restart();
+        findEdit->clear();
+        QApplication::processEvents();
+        std::printf("clearing the search (all rows back) on %s: %lld ms\n", name, timer.elapsed());
+
+        DataGrid* grid = form->findChild<DataGrid*>(page == 0 ? QStringLiteral("DiskGrid") : QStringLiteral("AllConGrid"));
+        timer.restart();
+        clickTitle(grid, 1);
+        QApplication::processEvents();
+        std::printf("title-click sort by title on %s: %lld ms\n", name, timer.elapsed());
+        timer.restart();
+        clickTitle(grid, 1);
+        QApplication::processEvents();
+        std::printf("second click (descending) on %s: %lld ms\n", name, timer.elapsed());
+
+        timer.restart();
+        form->action(page == 0 ? QStringLiteral("ContentButton") : QStringLiteral("DisksButton"))->trigger();
+        QApplication::processEvents();
+        std::printf("page switch from %s: %lld ms\n", name, timer.elapsed());
+    }
+    timer.restart();
+    for (int i = 0; i < 200; ++i)
+        form->action(QStringLiteral("NextButton"))->trigger();
+    QApplication::processEvents();
+    std::printf("200 moves to the next disk (panel refreshed each time): %lld ms\n", timer.elapsed());
+    std::printf("peak memory: %.0f MiB\n", peakMemoryMiB());
+    form->close();
+    MessageService::setInstance(nullptr);
+    return 0;
+}
