@@ -4,6 +4,8 @@
 #include "BaseDataModule.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,10 @@ private slots:
     void returnMatchesExactLending_data();
     void returnMatchesExactLending();
     void serviceScalar();
+    void nextFreeDiskNumber_data();
+    void nextFreeDiskNumber();
+    void deleteDiskCascades();
+    void failedDeleteKeepsEverything();
     void lookups();
 
 private:
@@ -250,6 +256,85 @@ void TestDataModule::lookups()
     QCOMPARE(data.diskTypeName(2), QStringLiteral("DVD5"));
     QVERIFY(data.peopleName(QVariant()).isEmpty());
     QVERIFY(data.diskTypeName(99).isEmpty());
+}
+
+void TestDataModule::nextFreeDiskNumber_data()
+{
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("next");
+    QTest::newRow("one disk") << QList<int>{1} << 2;
+    QTest::newRow("gaps below the largest are not reused") << QList<int>{1, 2, 5} << 6;
+    QTest::newRow("largest taken: lowest gap") << QList<int>{1, 2, 3, 7, 999999} << 4;
+    QTest::newRow("largest taken: number 1 free") << QList<int>{2, 3, 999999} << 1;
+    QTest::newRow("largest taken, no gap before it") << QList<int>{1, 2, 999999} << 3;
+}
+
+void TestDataModule::nextFreeDiskNumber()
+{
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, next);
+    TestSupport::execSql(m_file, "DELETE FROM Диски");
+    for (int n : numbers)
+        TestSupport::addDisk(m_file, n, QStringLiteral("D%1").arg(n));
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QCOMPARE(data.nextFreeDiskNumber(), next);
+}
+
+void TestDataModule::deleteDiskCascades()
+{
+    QDir().mkpath(m_dir->path() + "/Images/Content");
+    const QString folder = m_dir->path() + "/";
+    for (const QString& name : {QStringLiteral("Images/Image%1.jpg").arg(m_disk1),
+                                QStringLiteral("Images/Content/Image%1.jpg").arg(m_item1a),
+                                QStringLiteral("Images/Content/Image%1.jpg").arg(m_item1b),
+                                QStringLiteral("Images/Content/Image%1.jpg").arg(m_item2a)}) {
+        QFile f(folder + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+    }
+    TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk1}, {"PeopleKey", 1}, {"DateOut", "2024-01-01"}});
+    TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk1}, {"PeopleKey", 2}, {"DateOut", "2024-02-01"}});
+    TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk2}, {"PeopleKey", 2}, {"DateOut", "2024-03-01"}});
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QVERIFY(data.diskTable()->locate("Key", m_disk1));
+    QString error;
+    QVERIFY2(data.deleteCurrentDisk(folder, &error), qPrintable(error));
+    const QString f = m_file;
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Диски WHERE Key = ?", {m_disk1}).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", {m_disk1}).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Кино").toInt(), 0);
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM История").toInt(), 1);
+    QStringList remaining;
+    for (const QString& line : TestSupport::treeDigest(folder + "Images"))
+        remaining << line.section(' ', 0, 0);
+    QCOMPARE(remaining, QStringList{QStringLiteral("Content/Image%1.jpg").arg(m_item2a)});
+    // The other disk and its item are untouched.
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Содержимое").toInt(), 1);
+    QCOMPARE(data.conTable()->master(), data.diskQuery());
+}
+
+void TestDataModule::failedDeleteKeepsEverything()
+{
+    TestSupport::execSql(m_file, "CREATE TRIGGER NoDiskDelete BEFORE DELETE ON Диски BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    QDir().mkpath(m_dir->path() + "/Images");
+    const QString folder = m_dir->path() + "/";
+    QFile picture(folder + QStringLiteral("Images/Image%1.jpg").arg(m_disk1));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("jpeg");
+    picture.close();
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(m_file));
+    QVERIFY(data.diskTable()->locate("Key", m_disk1));
+    QString error;
+    QVERIFY(!data.deleteCurrentDisk(folder, &error));
+    QVERIFY(error.contains("locked"));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое").toInt(), 3);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Кино").toInt(), 1);
+    QVERIFY(QFile::exists(picture.fileName()));
+    QCOMPARE(data.diskTable()->rowCount(), 2);
+    QCOMPARE(data.diskTable()->value("Key").toLongLong(), m_disk1);
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -1,6 +1,7 @@
 #include "BaseDataModule.h"
 
 #include "CatalogueSchema.h"
+#include "PictureFiles.h"
 
 #include <QFileInfo>
 
@@ -244,6 +245,74 @@ bool BaseDataModule::recordReturn(qint64 diskKey, const QVariant& peopleKey, con
         return false;
     }
     return true;
+}
+
+int BaseDataModule::nextFreeDiskNumber(QString* error)
+{
+    const QVariant largest = serviceScalar(QStringLiteral("SELECT max(number) as Res FROM Диски"), {}, error);
+    const qint64 m = largest.toLongLong();
+    if (m < 999999)
+        return int(m + 1);
+    if (serviceScalar(QStringLiteral("SELECT 1 as Res FROM Диски WHERE number=1"), {}, error).toInt() != 1)
+        return 1;
+    return serviceScalar(QStringLiteral("SELECT t1.number + 1 as Res FROM Диски AS t1 WHERE (SELECT 1 FROM Диски AS t2 "
+                                        "WHERE t2.number = t1.number + 1) IS NULL ORDER BY t1.number ASC LIMIT 1"),
+                         {}, error)
+        .toInt();
+}
+
+bool BaseDataModule::deleteCurrentContent(const QString& dataFolder, QString* error)
+{
+    if (m_conTable->isEmpty())
+        return true;
+    const qint64 contentKey = m_conTable->value(QStringLiteral("Key")).toLongLong();
+    while (!m_movieTable->isEmpty()) {
+        if (!m_movieTable->remove(error))
+            return false;
+    }
+    if (!m_conTable->remove(error))
+        return false;
+    PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, contentKey));
+    return true;
+}
+
+bool BaseDataModule::deleteCurrentDisk(const QString& dataFolder, QString* error)
+{
+    if (m_diskTable->isEmpty())
+        return true;
+    const qint64 diskKey = m_diskTable->value(QStringLiteral("Key")).toLongLong();
+    // The contents of this disk, whatever list the content table follows now.
+    Dataset* const previousMaster = m_conTable->master();
+    setConTableMaster(m_diskTable);
+    QList<qint64> contentKeys;
+    const int keyField = m_conTable->fieldIndex(QStringLiteral("Key"));
+    for (int row = 0; row < m_conTable->rowCount(); ++row)
+        contentKeys << m_conTable->value(row, keyField).toLongLong();
+
+    bool ok = m_db.beginTransaction(error);
+    while (ok && !m_conTable->isEmpty()) {
+        while (ok && !m_movieTable->isEmpty())
+            ok = m_movieTable->remove(error);
+        ok = ok && m_conTable->remove(error);
+    }
+    while (ok && m_historyTable->locate(QStringLiteral("DiskKey"), diskKey))
+        ok = m_historyTable->remove(error);
+    ok = ok && m_diskTable->remove(error) && m_db.commit(error);
+    if (!ok) {
+        // The rows are back as they were; the datasets re-read them.
+        m_db.rollback();
+        m_diskTable->reopen();
+        m_historyTable->reopen();
+        m_diskTable->locate(QStringLiteral("Key"), diskKey);
+    } else {
+        // Files go only once their rows are gone for good.
+        PictureFiles::removePicture(PictureFiles::diskPicturePath(dataFolder, diskKey));
+        for (const qint64 key : contentKeys)
+            PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
+    }
+    setConTableMaster(previousMaster);
+    m_conTable->reopen();
+    return ok;
 }
 
 QString BaseDataModule::peopleName(const QVariant& peopleKey) const

@@ -68,6 +68,15 @@ public:
     bool recordReturn(qint64 diskKey, const QVariant& peopleKey, const QVariant& dateOut, const QDate& dateBack,
                       QString* error = nullptr);
 
+    /// NextFreeDiskNumber: one above the largest number; when the largest is 999999, the lowest free
+    /// number. Only meaningful when "Диски" has rows.
+    int nextFreeDiskNumber(QString* error = nullptr);
+    /// DeleteCurrentContent: the current item of ConTable with its movie row and picture file.
+    bool deleteCurrentContent(const QString& dataFolder, QString* error = nullptr);
+    /// Deletes the disk DiskTable is on with its picture, its contents (movie rows, pictures) and its
+    /// lending history. The rows go in one transaction: a failure leaves every row in place.
+    bool deleteCurrentDisk(const QString& dataFolder, QString* error = nullptr);
+
     /// Lookups of the disk table: borrower name by "Who", media type name by "DiskType".
     QString peopleName(const QVariant& peopleKey) const;
     QString diskTypeName(const QVariant& typeKey) const;

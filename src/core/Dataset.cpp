@@ -286,6 +286,9 @@ void Dataset::setMasterLink(Dataset* master, const QString& masterField, const Q
     m_detailField = detailField;
     if (m_master)
         m_master->m_details.push_back(this);
+    // An open detail shows the rows of its new master at once.
+    if (isOpen())
+        masterScrolled();
 }
 
 void Dataset::setFieldDisplay(const QString& field, const Display& display)
