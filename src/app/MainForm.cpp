@@ -11,6 +11,7 @@
 #include "DatasetModel.h"
 #include "MessageService.h"
 #include "MoviePage.h"
+#include "PictureFiles.h"
 #include "RtfReader.h"
 #include "VersionInfo.h"
 
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -226,6 +228,9 @@ void MainForm::buildActions()
                 [this, i] { catButtonClick(i); });
     }
     connect(action("SaveImageButton"), &QAction::triggered, this, &MainForm::saveImageButtonClick);
+    connect(action("DelButton"), &QAction::triggered, this, &MainForm::delButtonClick);
+    connect(action("InOutButton"), &QAction::triggered, this, &MainForm::inOutButtonClick);
+    connect(action("GoNumButton"), &QAction::triggered, this, &MainForm::goNumButtonClick);
     connect(action("DisksButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(0); });
     connect(action("ContentButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(1); });
 }
@@ -387,6 +392,14 @@ void MainForm::buildToolBars()
     m_numEdit->setToolTip(QStringLiteral("Перейти к диску №"));
     m_numEdit->setFixedWidth(64);
     m_numEdit->setPlaceholderText(QStringLiteral("№ диска"));
+    // Digits only; the value is read as a number when committed.
+    m_numEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_numEdit));
+    connect(m_numEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        m_goNumValue = text.isEmpty() ? -1 : (ok ? value : -2);
+    });
+    connect(m_numEdit, &QLineEdit::returnPressed, this, &MainForm::numEditChange);
     nav->addWidget(m_numEdit);
     nav->addAction(action("GoNumButton"));
     nav->addSeparator();
@@ -1390,4 +1403,141 @@ void MainForm::saveImageButtonClick()
         fileName += QStringLiteral(".jpg");
     if (!m_picture.save(fileName, "JPG", 95))
         MessageService::error(this, QStringLiteral("Не удалось сохранить изображение в файл ") + fileName);
+}
+
+// --- record commands -----------------------------------------------------------------------------
+
+void MainForm::setScrollHandlers(bool on)
+{
+    m_data->setQueryNotificationsAttached(on);
+}
+
+void MainForm::delButtonClick()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    if (diskQuery->isEmpty())
+        return;
+    const QString number = diskQuery->value(QStringLiteral("Number")).toString();
+    const auto answer = MessageService::instance()->showMessage(
+        this, MessageService::Icon::Warning, QStringLiteral("Внимание!"),
+        QStringLiteral("Вы уверены, что хотите удалить запись о диске №") + number,
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    const qint64 key = diskQuery->value(QStringLiteral("Key")).toLongLong();
+    if (!m_data->diskTable()->locate(QStringLiteral("Key"), key))
+        return;
+    QString error;
+    if (!m_data->deleteCurrentDisk(m_dataFolder, &error)) {
+        MessageService::error(this, QStringLiteral("Не удалось удалить диск №") + number, error);
+        return;
+    }
+    diskQuery->reopen();
+    m_data->conQuery()->reopen();
+    applyGridSorting();
+    refreshInfoPanel();
+    updateCommandStates();
+    updateCounters();
+    // The neighbour by key: the next one, else the one before, else the first.
+    if (!diskQuery->locate(QStringLiteral("Key"), key + 1) && !diskQuery->locate(QStringLiteral("Key"), key - 1))
+        diskQuery->first();
+}
+
+void MainForm::inOutButtonClick()
+{
+    if (!action("EditButton")->isEnabled())
+        return;
+    Dataset* diskQuery = m_data->diskQuery();
+    Dataset* diskTable = m_data->diskTable();
+    setScrollHandlers(false);
+    const bool filtered = diskQuery->isFiltered();
+    if (!isDiskPage())
+        diskQuery->locate(QStringLiteral("Key"), m_data->conQuery()->value(QStringLiteral("LinkKey")));
+    // The in-stock filters drop the disk from the list: select its neighbour instead.
+    QVariant neighbour = diskQuery->value(QStringLiteral("Key"));
+    if (filtered
+        && (diskQuery->filter() == QLatin1String("Home='False'") || diskQuery->filter() == QLatin1String("Home='True'"))) {
+        const int row = diskQuery->currentRow();
+        const int other = row + 1 < diskQuery->rowCount() ? row + 1 : row - 1;
+        if (other >= 0)
+            neighbour = diskQuery->value(other, diskQuery->fieldIndex(QStringLiteral("Key")));
+    }
+    const qint64 key = diskQuery->value(QStringLiteral("Key")).toLongLong();
+    QString error;
+    bool done = diskTable->locate(QStringLiteral("Key"), key) && diskTable->edit(&error);
+    bool failed = !done;
+    if (done) {
+        const QDate today = Clock::instance().today();
+        if (!diskTable->value(QStringLiteral("Home")).toBool()) {
+            failed = !m_data->recordReturn(key, diskTable->value(QStringLiteral("Who")),
+                                           diskTable->value(QStringLiteral("DateOut")), today, &error);
+            if (!failed) {
+                diskTable->setValue(QStringLiteral("DateOut"), QVariant());
+                diskTable->setValue(QStringLiteral("Who"), QVariant());
+                diskTable->setValue(QStringLiteral("Home"), true);
+            }
+        } else if (m_lendDialog && m_lendDialog()) {
+            failed = !m_data->recordLend(key, diskTable->value(QStringLiteral("Who")), today, &error);
+            if (!failed) {
+                diskTable->setValue(QStringLiteral("Home"), false);
+                diskTable->setValue(QStringLiteral("DateOut"), today);
+            }
+        } else {
+            done = false;
+        }
+    }
+    m_relocateKey = int((done && !failed) ? neighbour.toLongLong() : key);
+    if (failed || !done) {
+        diskTable->cancel();
+    } else if (!diskTable->post(&error)) {
+        diskTable->cancel();
+        failed = true;
+    }
+    diskQuery->reopen();
+    m_data->conQuery()->reopen();
+    applyGridSorting();
+    if (diskQuery->isEmpty())
+        m_imageGroupBox->setVisible(false);
+    else
+        diskQuery->locate(QStringLiteral("Key"), m_relocateKey);
+    setScrollHandlers(true);
+    if (!m_data->conQuery()->locate(QStringLiteral("LinkKey"), m_relocateKey))
+        m_data->conQuery()->first();
+    refreshInfoPanel();
+    updateCommandStates();
+    updateCounters();
+    if (failed)
+        MessageService::error(this, QStringLiteral("Не удалось записать выдачу или возврат диска."), error);
+}
+
+void MainForm::goNumButtonClick()
+{
+    if (m_goNumValue >= 0) {
+        m_numEdit->setText(QString::number(m_goNumValue));
+        numEditChange();
+    } else if (m_goNumValue == -2) {
+        numEditChange();
+    }
+}
+
+void MainForm::numEditChange()
+{
+    const QString text = m_numEdit->text();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    Dataset* diskQuery = m_data->diskQuery();
+    // A number beyond any disk number is simply not there.
+    const int row = (ok && number <= 999999) ? diskQuery->findRow(QStringLiteral("Number"), number) : -1;
+    if (row >= 0) {
+        diskQuery->moveTo(row);
+        const QVariant key = diskQuery->value(QStringLiteral("Key"));
+        if (!m_data->conQuery()->locate(QStringLiteral("LinkKey"), key))
+            m_data->conQuery()->first();
+    } else {
+        MessageService::information(this, QStringLiteral("В базе нет диска с таким номером!"));
+    }
+    m_numEdit->clear();
+    m_goNumValue = -1;
 }

@@ -5,6 +5,8 @@
 // every other window, which hand records to one another by positioning its datasets.
 
 #include <QHash>
+
+#include <functional>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -80,6 +82,18 @@ public:
     void catItemClick();
     bool isSearchArmed() const { return m_searchArmed; }
 
+    // Record commands.
+    void delButtonClick();
+    void inOutButtonClick();
+    void goNumButtonClick();
+    /// NumEditChange: the committed go-to text selects that disk in the list as filtered and searched.
+    void numEditChange();
+    /// Attaches or detaches the row-change notifications of the two list queries.
+    void setScrollHandlers(bool on);
+    /// The lend-to dialog: shown with DiskTable in edit mode, it sets the borrower and says whether
+    /// the user confirmed.
+    void setLendDialog(std::function<bool()> dialog) { m_lendDialog = std::move(dialog); }
+
     // Information panel.
     void updateMovieTab();
     /// The dataset whose "Comment" the comment viewer shows.
@@ -134,6 +148,7 @@ private:
     QString m_dataFolder;
     QString m_lastOpenError;
     int m_relocateKey = 0;
+    int m_goNumValue = -1;
     bool m_formCreating = true;
     bool m_searchArmed = false;
     bool m_shown = false;
@@ -193,4 +208,5 @@ private:
     QString m_shownComment;
     bool m_commentShown = false;
     QPixmap m_picture;
+    std::function<bool()> m_lendDialog;
 };
