@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -301,16 +302,30 @@ void TestMainForm::layoutIsRemembered()
         QTest::qWait(0);
         form->setMainSplitterPercent(45);
         form->setSecondSplitterPercent(40);
+        form->action("OfficeButton")->trigger();
+        form->action("LargeButton")->trigger();
+        form->action("SlideButton")->trigger();
+        form->findChild<QMenu*>("PanelsItem")->popup(QPoint(0, 0));
+        QVERIFY(form->action("NavButton")->isChecked());
+        form->findChild<QMenu*>("PanelsItem")->hide();
+        form->action("NavButton")->trigger(); // hides the navigation bar
+        QVERIFY(form->findChild<QToolBar*>("NavBar")->isHidden());
         form->close();
     }
     QCOMPARE(setting("Panels/MainSplitter").toInt(), 45);
     QCOMPARE(setting("Panels/SecondSplitter").toInt(), 40);
     QCOMPARE(setting("Form/Saved"), QStringLiteral("true"));
-    QCOMPARE(setting("Style").toInt(), 2);
+    QCOMPARE(setting("Style").toInt(), 3);
     m_messages.clear();
     auto app = start();
     MainForm* form = app->mainForm();
     QCOMPARE(form->size(), QSize(1100, 800));
+    QCOMPARE(form->menuStyle(), 3);
+    QVERIFY(form->action("LargeButton")->isChecked());
+    QCOMPARE(form->findChild<QToolBar*>("StandardBar")->iconSize(), QSize(24, 24));
+    QVERIFY(form->action("SlideButton")->isChecked());
+    QVERIFY(form->findChild<QToolBar*>("NavBar")->isHidden());
+    QVERIFY(!form->findChild<QToolBar*>("FindBar")->isHidden());
     QVERIFY(qAbs(form->mainSplitterPercent() - 45) <= 1);
     QVERIFY(qAbs(form->secondSplitterPercent() - 40) <= 1);
 }

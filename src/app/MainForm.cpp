@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -99,6 +100,8 @@ MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringLis
     buildStatusBar();
 
     restoreState(m_settings->barsState());
+    setLargeIcons(m_settings->settings().value(AppSettings::RegRoot + QStringLiteral("/Bars/LargeIcons"), false).toBool());
+    setMenuAnimation(m_settings->settings().value(AppSettings::RegRoot + QStringLiteral("/Bars/MenuAnimations"), 1).toInt());
     loadMenuStyle();
     m_formCreating = true;
     setMainSplitterPercent(m_settings->panelPercent(QStringLiteral("MainSplitter"), MainSplitterDesign, 1, 100));
@@ -160,8 +163,8 @@ void MainForm::buildActions()
     makeAction("AutoBkButton", "Автоматически...");
     makeAction("StatButton", "Статистика", "Статистика")->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
     makeAction("ExitItem", "Выход", QString(), QKeySequence("Ctrl+Q"));
-    makeAction("AnimItem", "Анимация меню")->setCheckable(true);
-    makeAction("LargeButton", "Крупные значки")->setCheckable(true);
+    makeAction("LargeButton", "Крупные значки", "Использовать большие/маленькие иконки для панелей инструментов")
+        ->setCheckable(true);
 
     makeAction("NewButton", "Новый", "Новый диск", QKeySequence("Ctrl+N"))
         ->setIcon(s->standardIcon(QStyle::SP_FileIcon));
@@ -265,21 +268,42 @@ void MainForm::buildMenus()
     file->addAction(action("ExitItem"));
 
     QMenu* view = menu(nullptr, "ViewItem", "&Вид");
-    m_menus.insert("PanelsItem", view->addMenu(QStringLiteral("Панели инструментов")));
-    m_menus.value("PanelsItem")->setObjectName("PanelsItem");
-    view->addAction(action("AnimItem"));
+    QMenu* panels = menu(view, "PanelsItem", "Панели инструментов");
+    panels->menuAction()->setStatusTip(QStringLiteral("Настроить видимость панелей инструментов"));
+    QMenu* animation = menu(view, "AnimItem", "Анимация меню");
+    animation->menuAction()->setStatusTip(QStringLiteral("Выбрать вид анимации меню"));
+    auto* animationGroup = new QActionGroup(this);
+    const char* const animationNames[][2] = {{"NoneButton", "Без анимации"},
+                                             {"FadeButton", "Угасание"},
+                                             {"SlideButton", "Соскальзывание"},
+                                             {"UnfoldButton", "Развёртывание"},
+                                             {"RandomButton", "Случайный выбор"}};
+    for (int tag = 1; tag <= 5; ++tag) {
+        QAction* a = makeAction(QString::fromUtf8(animationNames[tag - 1][0]), QString::fromUtf8(animationNames[tag - 1][1]));
+        a->setCheckable(true);
+        a->setData(tag);
+        animationGroup->addAction(a);
+        animation->addAction(a);
+        connect(a, &QAction::triggered, this, [this, tag] { setMenuAnimation(tag); });
+    }
     QMenu* styleMenu = menu(view, "StyleItem", "Стиль меню");
+    styleMenu->menuAction()->setStatusTip(QStringLiteral("Выбрать стиль меню"));
     auto* styleGroup = new QActionGroup(this);
-    const QStringList styleNames = {QStringLiteral("Стандартный"), QStringLiteral("Windows XP"),
-                                    QStringLiteral("Office 2003")};
-    for (int i = 0; i < 3; ++i) {
-        QAction* a = styleMenu->addAction(styleNames[i]);
-        a->setObjectName(QStringLiteral("StyleButton%1").arg(i + 1));
+    const char* const styleNames[][2] = {{"FlatButton", "Стандартный"}, {"XPButton", "Windows XP"},
+                                         {"OfficeButton", "Office 2003"}};
+    for (int tag = 1; tag <= 3; ++tag) {
+        QAction* a = makeAction(QString::fromUtf8(styleNames[tag - 1][0]), QString::fromUtf8(styleNames[tag - 1][1]));
         a->setCheckable(true);
         styleGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, i] { m_menuStyle = i + 1; });
+        styleMenu->addAction(a);
+        connect(a, &QAction::triggered, this, [this, tag] { setMenuStyle(tag); });
     }
     view->addAction(action("LargeButton"));
+    connect(action("LargeButton"), &QAction::triggered, this, [this](bool large) { setLargeIcons(large); });
+    connect(styleMenu, &QMenu::aboutToShow, this, [this] {
+        const char* names[] = {"FlatButton", "XPButton", "OfficeButton"};
+        action(QString::fromUtf8(names[qBound(1, m_menuStyle, 3) - 1]))->setChecked(true);
+    });
 
     QMenu* edit = menu(nullptr, "ItemEdit", "&Правка");
     edit->addAction(action("NewButton"));
@@ -357,7 +381,6 @@ void MainForm::buildToolBars()
         QToolBar* b = addToolBar(title);
         b->setObjectName(name);
         m_toolBars << b;
-        m_menus.value("PanelsItem")->addAction(b->toggleViewAction());
         return b;
     };
     QToolBar* standard = bar("StandardBar", "Стандартная");
@@ -407,6 +430,20 @@ void MainForm::buildToolBars()
     nav->addAction(action("LastButton"));
 
     QToolBar* find = bar("FindBar", "Быстрый поиск");
+    // The View menu's bar entries, tagged by the bar's place: 1 standard, 2 navigation, 3 search.
+    const char* const barEntries[] = {"StandButton", "NavButton", "QFindButton"};
+    for (int tag = 1; tag <= 3; ++tag) {
+        QToolBar* target = m_toolBars[tag - 1];
+        QAction* entry = makeAction(QString::fromUtf8(barEntries[tag - 1]), target->windowTitle());
+        entry->setCheckable(true);
+        m_menus.value("PanelsItem")->addAction(entry);
+        connect(entry, &QAction::triggered, target, &QWidget::setVisible);
+    }
+    connect(m_menus.value("PanelsItem"), &QMenu::aboutToShow, this, [this] {
+        const char* const entries[] = {"StandButton", "NavButton", "QFindButton"};
+        for (int i = 0; i < 3; ++i)
+            action(QString::fromUtf8(entries[i]))->setChecked(!m_toolBars[i]->isHidden());
+    });
     find->addWidget(new QLabel(QStringLiteral(" Быстрый поиск: "), find));
     m_findEdit = new QLineEdit(find);
     m_findEdit->setObjectName(QStringLiteral("FindEdit"));
@@ -827,9 +864,43 @@ bool MainForm::wasRunBefore()
 
 void MainForm::loadMenuStyle()
 {
-    m_menuStyle = m_settings->menuStyle(2);
-    if (QAction* a = findChild<QAction*>(QStringLiteral("StyleButton%1").arg(m_menuStyle)))
-        a->setChecked(true);
+    setMenuStyle(m_settings->menuStyle(2));
+}
+
+void MainForm::setMenuStyle(int style)
+{
+    if (style < 1 || style > 3)
+        return;
+    m_menuStyle = style;
+    // Three looks of the menus and bars: plain flat, the default raised one, and blue gradients.
+    static const char* const sheets[] = {
+        "QMenu { border: 1px solid #a0a0a0; } QToolBar { border: none; }",
+        "",
+        "QMenuBar, QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3efff, stop:1 #afd2ff); }"
+        " QMenu { background: #fcfcf9; border: 1px solid #002d96; }"
+        " QMenu::item:selected { background: #ffeec2; color: black; border: 1px solid #000080; }"};
+    menuBar()->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
+    for (QToolBar* bar : m_toolBars)
+        bar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
+}
+
+void MainForm::setMenuAnimation(int tag)
+{
+    m_menuAnimation = qBound(1, tag, 5);
+    int effect = m_menuAnimation;
+    if (effect == 5)
+        effect = 2 + int(QDateTime::currentMSecsSinceEpoch() % 3);
+    QApplication::setEffectEnabled(Qt::UI_AnimateMenu, effect == 3 || effect == 4);
+    QApplication::setEffectEnabled(Qt::UI_FadeMenu, effect == 2);
+    const char* const names[] = {"NoneButton", "FadeButton", "SlideButton", "UnfoldButton", "RandomButton"};
+    action(QString::fromUtf8(names[m_menuAnimation - 1]))->setChecked(true);
+}
+
+void MainForm::setLargeIcons(bool large)
+{
+    action("LargeButton")->setChecked(large);
+    for (QToolBar* bar : m_toolBars)
+        bar->setIconSize(large ? QSize(24, 24) : QSize(16, 16));
 }
 
 void MainForm::saveMenuStyle()
@@ -851,6 +922,9 @@ void MainForm::formClose()
     m_settings->setPanelPercent(QStringLiteral("SecondSplitter"), secondSplitterPercent());
     m_settings->setPanelPercent(QStringLiteral("MainSplitter"), mainSplitterPercent());
     m_settings->setBarsState(saveState());
+    m_settings->settings().setValue(AppSettings::RegRoot + QStringLiteral("/Bars/LargeIcons"),
+                                    action("LargeButton")->isChecked());
+    m_settings->settings().setValue(AppSettings::RegRoot + QStringLiteral("/Bars/MenuAnimations"), m_menuAnimation);
     m_settings->sync();
 }
 

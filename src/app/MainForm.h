@@ -60,6 +60,11 @@ public:
     void enableMainWindow(bool enabled);
     bool wasRunBefore();
     void loadMenuStyle();
+    /// Menu style 1 standard flat, 2 Windows XP, 3 Office 2003.
+    void setMenuStyle(int style);
+    /// Menu animation by tag: 1 none, 2 fade, 3 slide, 4 unfold, 5 random.
+    void setMenuAnimation(int tag);
+    void setLargeIcons(bool large);
     void saveMenuStyle();
     void updateCommandStates();
     void updateCounters();
@@ -158,6 +163,7 @@ private:
     int m_movieCardLeft = 0;
     int m_movieCardTop = 0;
     int m_menuStyle = 2;
+    int m_menuAnimation = 1;
     int m_mainMaxPercent = 100;
     int m_secondMaxPercent = 100;
 
