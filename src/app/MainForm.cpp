@@ -538,6 +538,8 @@ void MainForm::buildCentralArea()
     movieScroll->setFrameShape(QFrame::NoFrame);
     m_moviePage = new MoviePage(m_data->movieTable(), movieScroll);
     movieScroll->setWidget(m_moviePage);
+    m_movieScroll = movieScroll;
+    movieScroll->viewport()->installEventFilter(this);
     movieLayout->addWidget(movieScroll);
     m_moviePage->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_moviePage, &QWidget::customContextMenuRequested, this,
@@ -1234,6 +1236,11 @@ void MainForm::diskQueryAfterScroll()
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_movieScroll && watched == m_movieScroll->viewport() && event->type() == QEvent::Resize) {
+        // BottomPanelResize: the description takes the height the fixed rows leave.
+        if (m_infoControl->currentWidget() == m_movieTabSheet)
+            m_moviePage->bottomPanelResize(m_movieScroll->viewport()->height());
+    }
     if (watched == m_conGrid) {
         if (event->type() == QEvent::FocusIn)
             conGridEnter();

@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTextBrowser;
@@ -209,6 +210,7 @@ private:
     QTimer* m_clockTimer = nullptr;
     QTimer* m_searchTimer = nullptr;
     MoviePage* m_moviePage = nullptr;
+    QScrollArea* m_movieScroll = nullptr;
     QMenu* m_listMenu = nullptr;
     QMenu* m_movieMenu = nullptr;
     QString m_shownComment;

@@ -304,7 +304,8 @@ void MoviePage::showMovieInfo()
     m_starring->setPlainText(text(QStringLiteral("Starring")));
     m_description->setPlainText(text(QStringLiteral("Description")));
 
-    bottomPanelResize(height());
+    if (parentWidget())
+        bottomPanelResize(parentWidget()->height());
 
     // Audio: one row per described stream; bit rate and unit only where a bit rate is known.
     const int streams = qBound(0, int(m_movie->value(QStringLiteral("AudioStreams")).toLongLong()), 5);
