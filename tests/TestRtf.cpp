@@ -42,7 +42,8 @@ QString alignmentName(Qt::Alignment alignment)
 }
 
 // The look of a character as the document's layout resolves it.
-struct Look {
+struct Look
+{
     QString family;
     qreal points = 0;
     bool bold = false;
@@ -63,9 +64,10 @@ Look lookOf(const QTextCharFormat& format, const QTextDocument& document)
     look.italic = font.italic();
     look.underline = font.underline();
     look.strike = font.strikeOut();
-    look.color = format.foreground().style() == Qt::NoBrush ? QStringLiteral("auto") : format.foreground().color().name();
-    look.background =
-        format.background().style() == Qt::NoBrush ? QStringLiteral("none") : format.background().color().name();
+    look.color
+        = format.foreground().style() == Qt::NoBrush ? QStringLiteral("auto") : format.foreground().color().name();
+    look.background
+        = format.background().style() == Qt::NoBrush ? QStringLiteral("none") : format.background().color().name();
     return look;
 }
 
@@ -114,7 +116,7 @@ void build(QTextDocument& document, const QStringList& runs)
             const QString name = attribute.section(QLatin1Char('='), 0, 0);
             const QString value = attribute.section(QLatin1Char('='), 1);
             if (name == "font")
-                format.setFontFamilies({value});
+                format.setFontFamilies({ value });
             else if (name == "size")
                 format.setFontPointSize(value.toDouble());
             else if (name == "b")
@@ -228,8 +230,12 @@ private slots:
     void writerForm();
     void richEditFixtures_data();
     void richEditFixtures();
+    void readerText_data();
+    void readerText();
     void fontNames_data();
     void fontNames();
+    void listItemsKeepTheirMarks_data();
+    void listItemsKeepTheirMarks();
     void plainInput_data();
     void plainInput();
     void stringInput_data();
@@ -250,41 +256,41 @@ void TestRtf::roundTrip_data()
 {
     QTest::addColumn<QStringList>("runs");
 
-    QTest::newRow("plain ascii") << QStringList{"|Hello, world"};
-    QTest::newRow("cyrillic") << QStringList{"|Привет, мир! Ёлка, №5 — «ура»"};
-    QTest::newRow("font families") << QStringList{"font=Times New Roman|Times ", "font=Courier New|Courier ",
-                                                  "font=Comic Sans MS|Comic"};
-    QTest::newRow("font family with a cyrillic name") << QStringList{"font=Мой шрифт|текст"};
-    QTest::newRow("font sizes") << QStringList{"size=8|small ", "size=10.5|half ", "size=72|huge"};
-    QTest::newRow("bold") << QStringList{"|plain ", "b|bold", "| plain"};
-    QTest::newRow("italic") << QStringList{"|plain ", "i|italic", "| plain"};
-    QTest::newRow("underline") << QStringList{"|plain ", "u|under", "| plain"};
-    QTest::newRow("strike") << QStringList{"|plain ", "s|struck", "| plain"};
-    QTest::newRow("all styles at once") << QStringList{"b;i;u;s|all four", "|none"};
-    QTest::newRow("styles switched inside a word") << QStringList{"b;i|жи", "i|рн", "u|ый"};
-    QTest::newRow("text colours") << QStringList{"color=#ff0000|red ", "color=#0c2238|custom ", "|auto ",
-                                                 "color=#000000|black ", "color=#ff0000|red again"};
-    QTest::newRow("align left") << QStringList{"align=left|left"};
-    QTest::newRow("align center") << QStringList{"align=center|centre"};
-    QTest::newRow("align right") << QStringList{"align=right|right"};
-    QTest::newRow("align justify") << QStringList{"align=justify|justified"};
+    QTest::newRow("plain ascii") << QStringList { "|Hello, world" };
+    QTest::newRow("cyrillic") << QStringList { "|Привет, мир! Ёлка, №5 — «ура»" };
+    QTest::newRow("font families") << QStringList { "font=Times New Roman|Times ", "font=Courier New|Courier ",
+                                                    "font=Comic Sans MS|Comic" };
+    QTest::newRow("font family with a cyrillic name") << QStringList { "font=Мой шрифт|текст" };
+    QTest::newRow("font sizes") << QStringList { "size=8|small ", "size=10.5|half ", "size=72|huge" };
+    QTest::newRow("bold") << QStringList { "|plain ", "b|bold", "| plain" };
+    QTest::newRow("italic") << QStringList { "|plain ", "i|italic", "| plain" };
+    QTest::newRow("underline") << QStringList { "|plain ", "u|under", "| plain" };
+    QTest::newRow("strike") << QStringList { "|plain ", "s|struck", "| plain" };
+    QTest::newRow("all styles at once") << QStringList { "b;i;u;s|all four", "|none" };
+    QTest::newRow("styles switched inside a word") << QStringList { "b;i|жи", "i|рн", "u|ый" };
+    QTest::newRow("text colours") << QStringList { "color=#ff0000|red ", "color=#0c2238|custom ", "|auto ",
+                                                   "color=#000000|black ", "color=#ff0000|red again" };
+    QTest::newRow("align left") << QStringList { "align=left|left" };
+    QTest::newRow("align center") << QStringList { "align=center|centre" };
+    QTest::newRow("align right") << QStringList { "align=right|right" };
+    QTest::newRow("align justify") << QStringList { "align=justify|justified" };
     QTest::newRow("alignment per paragraph")
-        << QStringList{"align=center|centre\n", "align=left|left\n", "align=right|right\n", "align=center|centre"};
-    QTest::newRow("paragraphs and an empty line") << QStringList{"|one\ntwo\n\nfour"};
-    QTest::newRow("trailing empty paragraph") << QStringList{"|text\n"};
-    QTest::newRow("only empty paragraphs") << QStringList{"|\n\n"};
-    QTest::newRow("empty document") << QStringList{};
-    QTest::newRow("accented latin") << QStringList{"|Amélie"};
-    QTest::newRow("cjk") << QStringList{"|東京"};
-    QTest::newRow("emoji outside the bmp") << QStringList{"|smile 😀 end", "b|😀"};
+        << QStringList { "align=center|centre\n", "align=left|left\n", "align=right|right\n", "align=center|centre" };
+    QTest::newRow("paragraphs and an empty line") << QStringList { "|one\ntwo\n\nfour" };
+    QTest::newRow("trailing empty paragraph") << QStringList { "|text\n" };
+    QTest::newRow("only empty paragraphs") << QStringList { "|\n\n" };
+    QTest::newRow("empty document") << QStringList {};
+    QTest::newRow("accented latin") << QStringList { "|Amélie" };
+    QTest::newRow("cjk") << QStringList { "|東京" };
+    QTest::newRow("emoji outside the bmp") << QStringList { "|smile 😀 end", "b|😀" };
     QTest::newRow("mixed scripts and formats")
-        << QStringList{"b|Жирный ", "i;font=Times New Roman|Amélie ", "color=#008000;size=14|東京 😀"};
-    QTest::newRow("rtf special characters") << QStringList{"|back\\slash {braces} semi;colon"};
-    QTest::newRow("tab, no-break space, line break") << QStringList{"|a\tb\u00A0c\u2028d"};
-    QTest::newRow("digits and hyphen after a style change") << QStringList{"size=12|x", "b|2024", "|-5"};
-    QTest::newRow("question mark after a unicode escape") << QStringList{"|é?", "b|?x"};
-    QTest::newRow("spaces after a style change") << QStringList{"|a", "b|  spaced ", "|  "};
-    QTest::newRow("formats across paragraphs") << QStringList{"b;color=#ff0000|red bold\nstill", "|\nplain"};
+        << QStringList { "b|Жирный ", "i;font=Times New Roman|Amélie ", "color=#008000;size=14|東京 😀" };
+    QTest::newRow("rtf special characters") << QStringList { "|back\\slash {braces} semi;colon" };
+    QTest::newRow("tab, no-break space, line break") << QStringList { "|a\tb\u00A0c\u2028d" };
+    QTest::newRow("digits and hyphen after a style change") << QStringList { "size=12|x", "b|2024", "|-5" };
+    QTest::newRow("question mark after a unicode escape") << QStringList { "|é?", "b|?x" };
+    QTest::newRow("spaces after a style change") << QStringList { "|a", "b|  spaced ", "|  " };
+    QTest::newRow("formats across paragraphs") << QStringList { "b;color=#ff0000|red bold\nstill", "|\nplain" };
 }
 
 void TestRtf::roundTrip()
@@ -337,11 +343,12 @@ void TestRtf::writerEncoding()
 void TestRtf::writerForm()
 {
     QTextDocument document;
-    build(document, {"b;color=#ff0000;font=Tahoma|Заголовок\n", "align=center|東京 😀 Amélie\n", "|\n", "u|конец"});
+    build(document, { "b;color=#ff0000;font=Tahoma|Заголовок\n", "align=center|東京 😀 Amélie\n", "|\n", "u|конец" });
     RtfWriter writer;
     const QByteArray rtf = writer.write(document);
 
-    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}"));
+    QVERIFY(
+        rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}"));
     QVERIFY(rtf.contains("}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard"));
     QVERIFY(rtf.endsWith("\\par\r\n}\r\n"));
     QCOMPARE(rtf.count("\\par\r\n"), 4);
@@ -373,27 +380,24 @@ void TestRtf::richEditFixtures_data()
     QTest::newRow("cyrillic styles")
         << "RichEditCyrillicStyles.rtf"
         << "Обычный, жирный, курсив, подчёркнутый, зачёркнутый.\n\nКрасный заголовок\nЗелёный справа\nЁж — №5 «ёлка»"
-        << QStringList{"Обычный|font=Arial;size=10;b=0;i=0;u=0;s=0;color=auto;align=left",
-                       "жирный|b=1;i=0;u=0",
-                       "курсив|i=1;b=0",
-                       "подчёркнутый|u=1;i=0",
-                       "зачёркнутый|s=1;u=0",
-                       "Красный заголовок|font=Times New Roman;size=14;color=#ff0000;b=0;align=center",
-                       "Зелёный справа|font=Arial;size=10;color=#008000;b=1;i=1;align=right",
-                       "Ёж — №5 «ёлка»|color=auto;b=0;i=0;align=left"};
+        << QStringList { "Обычный|font=Arial;size=10;b=0;i=0;u=0;s=0;color=auto;align=left",
+                         "жирный|b=1;i=0;u=0",
+                         "курсив|i=1;b=0",
+                         "подчёркнутый|u=1;i=0",
+                         "зачёркнутый|s=1;u=0",
+                         "Красный заголовок|font=Times New Roman;size=14;color=#ff0000;b=0;align=center",
+                         "Зелёный справа|font=Arial;size=10;color=#008000;b=1;i=1;align=right",
+                         "Ёж — №5 «ёлка»|color=auto;b=0;i=0;align=left" };
     QTest::newRow("unicode escapes") << "RichEditUnicodeEscapes.rtf"
                                      << "Amélie, 東京, 😀 и Γειά\nCafé!€ = euro"
-                                     << QStringList{"Amélie|font=Tahoma;size=10", "😀|font=Tahoma"};
+                                     << QStringList { "Amélie|font=Tahoma;size=10", "😀|font=Tahoma" };
     QTest::newRow("two charsets, one byte") << "RichEditTwoCharsetsOneByte.rtf"
-                                            << "й é й" << QStringList{"é|font=Arial"};
+                                            << "й é й" << QStringList { "é|font=Arial" };
     QTest::newRow("wordpad destinations skipped")
         << "WordPadDestinationsSkipped.rtf"
         << QString::fromUtf8("Ссылка: example.org.\nКартинка\n·\tПункт\n—–•‘a’“b” c\u00ADd\te\nf{g}\\h marked")
-        << QStringList{"Ссылка|font=Arial;size=11;u=0;color=auto",
-                       "example.org|u=1;color=#0000ff;font=Arial",
-                       "Пункт|indent=48",
-                       "marked|bg=#ffff00;color=auto",
-                       "h |bg=none"};
+        << QStringList { "Ссылка|font=Arial;size=11;u=0;color=auto", "example.org|u=1;color=#0000ff;font=Arial",
+                         "Пункт|indent=48", "marked|bg=#ffff00;color=auto", "h |bg=none" };
 }
 
 void TestRtf::richEditFixtures()
@@ -416,6 +420,38 @@ void TestRtf::richEditFixtures()
     }
 }
 
+void TestRtf::readerText_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("document without a code page is Cyrillic") << QByteArray("{\\rtf1 \\'e9}") << "й";
+    QTest::newRow("western document code page") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}") << "café";
+    QTest::newRow("unicode half of upr") << QByteArray("{\\rtf1 {\\upr{a\\'e9}{\\*\\ud{b\\u233?}}} end}") << "bé end";
+    QTest::newRow("uc restored after its group") << QByteArray("{\\rtf1\\uc1 {\\uc2\\u1040 xy}\\u1041 zw}") << "АБw";
+    QTest::newRow("skipping stops at a group") << QByteArray("{\\rtf1\\uc3\\u1040 a{}bc}") << "Аbc";
+    QTest::newRow("table cells and rows") << QByteArray("{\\rtf1\\trowd a\\cell b\\cell\\row c}") << "a\tb\t\nc";
+    QTest::newRow("page and section breaks") << QByteArray("{\\rtf1 a\\page b\\sect c}") << "a\nb\nc";
+    QTest::newRow("backslash before a line end is a paragraph") << QByteArray("{\\rtf1 a\\\r\nb}") << "a\nb";
+    QTest::newRow("line ends in the source are not text") << QByteArray("{\\rtf1 a\r\nb\nc\rd}") << "abcd";
+    QTest::newRow("unknown control words") << QByteArray("{\\rtf1 a\\foo123 b\\bar c}") << "abc";
+    QTest::newRow("font name text outside the font table") << QByteArray("{\\rtf1 a{\\*\\fname x;}b}") << "ab";
+    QTest::newRow("utf-8 rtf") << QByteArray("{\\urtf1 Привет \\'e9}") << "Привет й";
+    QTest::newRow("two paragraph marks at the end") << QByteArray("{\\rtf1 a\\par\\par}") << "a\n";
+}
+
+void TestRtf::readerText()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    QTextDocument document;
+    RtfReader reader;
+    QVERIFY2(reader.read(data, &document), qPrintable(reader.errorString()));
+    QCOMPARE(reader.status(), RtfReader::Status::Ok);
+    QCOMPARE(document.toPlainText(), text);
+    QCOMPARE(RtfReader::toPlainText(data), text);
+}
+
 void TestRtf::fontNames_data()
 {
     QTest::addColumn<QByteArray>("fontTable");
@@ -427,11 +463,10 @@ void TestRtf::fontNames_data()
     QTest::newRow("cyrillic name in code page bytes") << QByteArray("{\\f0\\fcharset204 \\'cc\\'ee\\'e9;}") << "Мой";
     QTest::newRow("name in a western font") << QByteArray("{\\f0\\fcharset0 Caf\\'e9;}") << "Café";
     QTest::newRow("unicode name") << QByteArray("{\\f0\\fcharset128 \\u-211?\\u-205? Gothic;}") << "ＭＳ Gothic";
-    QTest::newRow("controls, tabs and padding removed")
-        << QByteArray("{\\f0 \\'00 Ar\\u9?ial\\'01 ;}") << "Arial";
+    QTest::newRow("controls, tabs and padding removed") << QByteArray("{\\f0 \\'00 Ar\\u9?ial\\'01 ;}") << "Arial";
     QTest::newRow("name ended by its group") << QByteArray("{\\f0\\fnil Tahoma}") << "Tahoma";
-    QTest::newRow("entries without groups") << QByteArray("\\f1\\froman Times New Roman;\\f0\\fswiss Arial;")
-                                            << "Arial";
+    QTest::newRow("entries without groups")
+        << QByteArray("\\f1\\froman Times New Roman;\\f0\\fswiss Arial;") << "Arial";
 }
 
 void TestRtf::fontNames()
@@ -441,12 +476,35 @@ void TestRtf::fontNames()
     QTextDocument document;
     RtfReader reader;
     QVERIFY(reader.read("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl" + fontTable + "}\\f0 x}", &document));
-    QCOMPARE(document.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{family});
+    QCOMPARE(document.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList { family });
 
     // The writer's font table gives the same name back.
     QTextDocument back;
     QVERIFY(reader.read(RtfWriter().write(document), &back));
-    QCOMPARE(back.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{family});
+    QCOMPARE(back.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList { family });
+}
+
+void TestRtf::listItemsKeepTheirMarks_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("numbered") << int(QTextListFormat::ListDecimal) << "1.\tone\n2.\ttwo";
+    QTest::newRow("bullets") << int(QTextListFormat::ListDisc) << "•\tone\n•\ttwo";
+}
+
+void TestRtf::listItemsKeepTheirMarks()
+{
+    // A list pasted into the editor: RTF of the rich-edit control has no lists, so their marks become text.
+    QFETCH(int, style);
+    QFETCH(QString, text);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.createList(QTextListFormat::Style(style));
+    cursor.insertText(QStringLiteral("one"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("two"));
+    QCOMPARE(RtfReader::toPlainText(RtfWriter().write(document)), text);
 }
 
 void TestRtf::plainInput_data()
@@ -457,9 +515,8 @@ void TestRtf::plainInput_data()
 
     QTest::newRow("code page 1251 comment of an old catalogue")
         << fixture("PlainTextCp1251.txt") << RtfReader::Status::PlainText << "Старый комментарий\nвторая строка";
-    QTest::newRow("utf-8 with windows line ends")
-        << QString("Просто текст\r\nвторая\rтретья").toUtf8() << RtfReader::Status::PlainText
-        << "Просто текст\nвторая\nтретья";
+    QTest::newRow("utf-8 with windows line ends") << QString("Просто текст\r\nвторая\rтретья").toUtf8()
+                                                  << RtfReader::Status::PlainText << "Просто текст\nвторая\nтретья";
     QTest::newRow("empty") << QByteArray() << RtfReader::Status::PlainText << QString();
     QTest::newRow("rtf keyword later in the text")
         << QByteArray("hello {\\rtf1 x}") << RtfReader::Status::PlainText << "hello {\\rtf1 x}";
@@ -494,9 +551,9 @@ void TestRtf::stringInput_data()
         << "{\\rtf1\\ansi\\ansicpg1251 Привет \\'e9}" << RtfReader::Status::Ok << "Привет й";
     QTest::newRow("plain string") << "просто\r\nтекст" << RtfReader::Status::PlainText << "просто\nтекст";
     QTextDocument document;
-    build(document, {"b|Жирный ", "color=#ff0000|東京 😀"});
-    QTest::newRow("writer output kept as text") << RtfWriter::toRtfText(document) << RtfReader::Status::Ok
-                                                << "Жирный 東京 😀";
+    build(document, { "b|Жирный ", "color=#ff0000|東京 😀" });
+    QTest::newRow("writer output kept as text")
+        << RtfWriter::toRtfText(document) << RtfReader::Status::Ok << "Жирный 東京 😀";
 }
 
 void TestRtf::stringInput()
@@ -529,27 +586,24 @@ void TestRtf::damagedInput_data()
     QTest::newRow("closing braces missing") << QByteArray("{\\rtf1 {\\b bold {\\i both") << damaged << "bold both";
     QTest::newRow("only the opening") << QByteArray("{\\rtf") << damaged << "";
     QTest::newRow("text after the closing brace") << QByteArray("{\\rtf1 a}} b}") << damaged << "a";
-    QTest::newRow("line end and NUL after the closing brace")
-        << QByteArray("{\\rtf1 a}\r\n\0", 12) << ok << "a";
+    QTest::newRow("line end and NUL after the closing brace") << QByteArray("{\\rtf1 a}\r\n\0", 12) << ok << "a";
     QTest::newRow("huge bin length") << QByteArray("{\\rtf1 a\\bin2147483647 xyz}") << damaged << "a";
-    QTest::newRow("bin length beyond int")
-        << QByteArray("{\\rtf1 a\\bin99999999999999999999 xyz}") << damaged << "a";
+    QTest::newRow("bin length beyond int") << QByteArray("{\\rtf1 a\\bin99999999999999999999 xyz}") << damaged << "a";
     QTest::newRow("negative bin length") << QByteArray("{\\rtf1 a\\bin-5 b}") << ok << "ab";
     QTest::newRow("bin data holding braces") << QByteArray("{\\rtf1 a{\\*\\blob\\bin5 }{\\}\\}b}") << ok << "ab";
-    QTest::newRow("10000 nested groups")
-        << "{\\rtf1 start " + QByteArray(10000, '{') + "deep" + QByteArray(10000, '}') + " end}" << damaged
-        << "start  end";
-    QTest::newRow("10000 unclosed groups")
-        << "{\\rtf1 " + QByteArray("{\\b x").repeated(10000) << damaged
-        << QString(RtfReader::MaxGroupDepth - 1, QLatin1Char('x'));
+    QTest::newRow("10000 nested groups") << "{\\rtf1 start " + QByteArray(10000, '{') + "deep" + QByteArray(10000, '}')
+            + " end}" << damaged << "start  end";
+    QTest::newRow("10000 unclosed groups") << "{\\rtf1 " + QByteArray("{\\b x").repeated(10000) << damaged
+                                           << QString(RtfReader::MaxGroupDepth - 1, QLatin1Char('x'));
     QTest::newRow("unicode skip count beyond reason")
         << QByteArray("{\\rtf1\\uc2147483647\\u1040 skipped{} kept}") << ok << "А kept";
     QTest::newRow("unicode value out of range") << QByteArray("{\\rtf1\\u70000?x}") << ok << "\uFFFDx";
-    QTest::newRow("lone surrogate halves") << QByteArray("{\\rtf1 a\\u-10179?b\\u-8704?c}") << ok
-                                           << "a\uFFFDb\uFFFDc";
+    QTest::newRow("lone surrogate halves") << QByteArray("{\\rtf1 a\\u-10179?b\\u-8704?c}") << ok << "a\uFFFDb\uFFFDc";
     QTest::newRow("document structure characters")
         << QByteArray("{\\rtf1 a\\u64976?b\\u65532?c\\u8233?d}") << ok << "abc\nd";
-    QTest::newRow("control characters") << QByteArray("{\\rtf1 a\\'00b\\'07c\x01" "d}") << ok << "abcd";
+    QTest::newRow("control characters") << QByteArray("{\\rtf1 a\\'00b\\'07c\x01"
+                                                      "d}")
+                                        << ok << "abcd";
     QTest::newRow("control word of 1000 letters") << "{\\rtf1 \\" + QByteArray(1000, 'a') + " x}" << ok << "x";
     QTest::newRow("parameter of 1000 digits") << "{\\rtf1 \\fs" + QByteArray(1000, '9') + " x}" << ok << "x";
     QTest::newRow("unknown starred destination in text")
@@ -639,7 +693,7 @@ void TestRtf::templateFile()
     QVERIFY(dir.isValid());
     QTextDocument document;
     document.setDefaultFont(QFont(QStringLiteral("Tahoma"), 9));
-    build(document, {"b;font=Verdana;size=16;color=#800080|Шаблон\n", "align=center;i|東京 Amélie 😀"});
+    build(document, { "b;font=Verdana;size=16;color=#800080|Шаблон\n", "align=center;i|東京 Amélie 😀" });
     const QString path = dir.filePath(QStringLiteral("Шаблон.rtf"));
 
     RtfWriter writer;
@@ -725,14 +779,16 @@ void TestRtf::unrtfReadsTheSameText()
     // of its own: the rich-edit control and this reader take the fallback as one character. So here each
     // character outside code page 1251 is followed by a space or by another escaped character.
     QTextDocument document;
-    build(document, {"b|Привет, мир — «ёлка» №5\n", "font=Times New Roman|Café au lait\n", "color=#ff0000|東京 Tokyo\n",
-                     "|😀 ok\n", "u|{braces} and back\\slash"});
+    build(document,
+          { "b|Привет, мир — «ёлка» №5\n", "font=Times New Roman|Café au lait\n", "color=#ff0000|東京 Tokyo\n",
+            "|😀 ok\n", "u|{braces} and back\\slash" });
     const QString rtfPath = dir.filePath(QStringLiteral("comment.rtf"));
     RtfWriter writer;
     QVERIFY(writer.writeFile(document, rtfPath));
 
     QProcess process;
-    process.start(unrtf, {QStringLiteral("-P"), dir.path(), QStringLiteral("--quiet"), QStringLiteral("--text"), rtfPath});
+    process.start(unrtf,
+                  { QStringLiteral("-P"), dir.path(), QStringLiteral("--quiet"), QStringLiteral("--text"), rtfPath });
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     QString output = QString::fromLatin1(process.readAllStandardOutput());

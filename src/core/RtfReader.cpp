@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kDefaultHalfPoints = 24; // RTF's default of 12 points
-constexpr int kMaxHalfPoints = 3276;   // the rich-edit control's limit of 1638 points
+constexpr int kMaxHalfPoints = 3276; // the rich-edit control's limit of 1638 points
 constexpr int kMaxIndentTwips = 31680; // 22 inches, the largest page RTF describes
 constexpr int kMaxFonts = 1024;
 constexpr int kMaxColors = 1024;
@@ -32,7 +32,8 @@ constexpr int kMaxUnicodeSkip = 64;
 enum class Align { Left, Center, Right, Justify };
 enum class Vertical { Normal, Super, Sub };
 
-struct CharProps {
+struct CharProps
+{
     int font = -1; // index into the font table; -1 while the document's default font applies
     int halfPoints = kDefaultHalfPoints;
     bool bold = false;
@@ -52,7 +53,8 @@ struct CharProps {
     bool operator!=(const CharProps& o) const { return !(*this == o); }
 };
 
-struct ParaProps {
+struct ParaProps
+{
     Align align = Align::Left;
     int leftIndent = 0; // twips
     int rightIndent = 0;
@@ -62,7 +64,8 @@ struct ParaProps {
 };
 
 // A character style with the font and colour tables looked up.
-struct CharStyle {
+struct CharStyle
+{
     QString family; // empty: the document's default font
     int halfPoints = kDefaultHalfPoints;
     bool bold = false;
@@ -82,19 +85,20 @@ struct CharStyle {
 };
 
 enum class Destination {
-    Text,       // document text
-    FontTable,  // \fonttbl and its entries
-    FontName,   // {\*\fname}: the untagged name of a font table entry
+    Text, // document text
+    FontTable, // \fonttbl and its entries
+    FontName, // {\*\fname}: the untagged name of a font table entry
     ColorTable, // \colortbl
-    Skip,       // anything whose text is not part of the document
+    Skip, // anything whose text is not part of the document
     UnicodePair // \upr: the code-page half is skipped, the {\*\ud} half is read
 };
 
-struct GroupState {
+struct GroupState
+{
     Destination destination = Destination::Text;
     Destination outerDestination = Destination::Text; // where {\*\ud} inside \upr returns to
-    bool starred = false;                             // the group began with \*
-    int unicodeSkip = 1;                              // \uc
+    bool starred = false; // the group began with \*
+    int unicodeSkip = 1; // \uc
     CharProps chr;
     ParaProps para;
 };
@@ -152,7 +156,8 @@ enum class Kw {
     Bin,
 };
 
-struct KeywordInfo {
+struct KeywordInfo
+{
     Kw kw = Kw::Unknown;
     char16_t symbol = 0;
 };
@@ -161,17 +166,76 @@ const QHash<QByteArray, KeywordInfo>& keywords()
 {
     static const QHash<QByteArray, KeywordInfo> table = [] {
         QHash<QByteArray, KeywordInfo> t;
-        auto add = [&t](const char* word, Kw kw, char16_t symbol = 0) { t.insert(word, KeywordInfo{kw, symbol}); };
+        auto add = [&t](const char* word, Kw kw, char16_t symbol = 0) { t.insert(word, KeywordInfo { kw, symbol }); };
         // Destinations whose text is not comment text; pictures and objects carry hex or \bin data.
-        for (const char* word :
-             {"info", "stylesheet", "pict", "object", "objdata", "header", "headerl", "headerr", "headerf",
-              "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "atnid", "atnauthor", "xe", "tc",
-              "txe", "rxe", "listtable", "listoverridetable", "revtbl", "filetbl", "rsidtbl", "nonshppict",
-              "shppict", "shp", "do", "bkmkstart", "bkmkend", "author", "operator", "title", "subject",
-              "keywords", "comment", "doccomm", "template", "generator", "userprops", "themedata",
-              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "mmathPr", "pgdsctbl", "fldinst",
-              "pn", "pntxta", "pntxtb", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "private",
-              "falt", "panose", "fontemb", "fontfile", "background", "listpicture", "blipuid", "picprop"})
+        for (const char* word : { "info",
+                                  "stylesheet",
+                                  "pict",
+                                  "object",
+                                  "objdata",
+                                  "header",
+                                  "headerl",
+                                  "headerr",
+                                  "headerf",
+                                  "footer",
+                                  "footerl",
+                                  "footerr",
+                                  "footerf",
+                                  "footnote",
+                                  "annotation",
+                                  "atnid",
+                                  "atnauthor",
+                                  "xe",
+                                  "tc",
+                                  "txe",
+                                  "rxe",
+                                  "listtable",
+                                  "listoverridetable",
+                                  "revtbl",
+                                  "filetbl",
+                                  "rsidtbl",
+                                  "nonshppict",
+                                  "shppict",
+                                  "shp",
+                                  "do",
+                                  "bkmkstart",
+                                  "bkmkend",
+                                  "author",
+                                  "operator",
+                                  "title",
+                                  "subject",
+                                  "keywords",
+                                  "comment",
+                                  "doccomm",
+                                  "template",
+                                  "generator",
+                                  "userprops",
+                                  "themedata",
+                                  "colorschememapping",
+                                  "latentstyles",
+                                  "datastore",
+                                  "xmlnstbl",
+                                  "mmathPr",
+                                  "pgdsctbl",
+                                  "fldinst",
+                                  "pn",
+                                  "pntxta",
+                                  "pntxtb",
+                                  "ftnsep",
+                                  "ftnsepc",
+                                  "ftncn",
+                                  "aftnsep",
+                                  "aftnsepc",
+                                  "aftncn",
+                                  "private",
+                                  "falt",
+                                  "panose",
+                                  "fontemb",
+                                  "fontfile",
+                                  "background",
+                                  "listpicture",
+                                  "blipuid",
+                                  "picprop" })
             add(word, Kw::SkipDestination);
         add("rtf", Kw::Rtf);
         add("urtf", Kw::Urtf);
@@ -197,9 +261,9 @@ const QHash<QByteArray, KeywordInfo>& keywords()
         add("fs", Kw::FontSize);
         add("b", Kw::Bold);
         add("i", Kw::Italic);
-        for (const char* word : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
-                                 "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
-                                 "ulwave"})
+        for (const char* word :
+             { "ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd", "ulthdash",
+               "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave" })
             add(word, Kw::Underline);
         add("ulnone", Kw::UnderlineNone);
         add("strike", Kw::Strike);
@@ -223,7 +287,7 @@ const QHash<QByteArray, KeywordInfo>& keywords()
         add("sb", Kw::SpaceBefore);
         add("sa", Kw::SpaceAfter);
         // Table rows and page breaks become paragraphs, cells tabs: the text stays readable.
-        for (const char* word : {"par", "sect", "page", "row", "nestrow"})
+        for (const char* word : { "par", "sect", "page", "row", "nestrow" })
             add(word, Kw::Par);
         add("line", Kw::Line);
         add("tab", Kw::Tab);
@@ -293,7 +357,8 @@ QString sanitized(const QString& text, bool keepNewlines)
                 out.append(QChar(c));
         } else if (c == QChar::ParagraphSeparator) {
             out.append(QChar(QChar::LineSeparator));
-        } else if ((c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF || c == QChar::ObjectReplacementCharacter) {
+        } else if ((c >= 0xFDD0 && c <= 0xFDEF) || c == 0xFFFE || c == 0xFFFF
+                   || c == QChar::ObjectReplacementCharacter) {
             continue;
         } else {
             out.append(QChar(c));
@@ -328,7 +393,10 @@ public:
 class DocumentSink : public Sink
 {
 public:
-    explicit DocumentSink(QTextDocument* document) : m_cursor(document) {}
+    explicit DocumentSink(QTextDocument* document)
+        : m_cursor(document)
+    {
+    }
 
     void text(const QString& text, const CharStyle& style) override { m_cursor.insertText(text, format(style)); }
     void breakParagraph(const CharStyle& style) override { m_cursor.insertBlock(QTextBlockFormat(), format(style)); }
@@ -347,7 +415,7 @@ private:
             return m_format;
         QTextCharFormat f;
         if (!style.family.isEmpty())
-            f.setFontFamilies(QStringList{style.family});
+            f.setFontFamilies(QStringList { style.family });
         f.setFontPointSize(style.halfPoints / 2.0);
         f.setFontWeight(style.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(style.italic);
@@ -410,18 +478,19 @@ class PlainTextSink : public Sink
 public:
     void text(const QString& text, const CharStyle&) override { appendPlain(m_text, text); }
     void breakParagraph(const CharStyle&) override { m_text.append(QLatin1Char('\n')); }
-    void finishParagraph(const ParaProps&, const CharStyle&) override {}
+    void finishParagraph(const ParaProps&, const CharStyle&) override { }
     QString result() const { return m_text; }
 
 private:
     QString m_text;
 };
 
-struct FontEntry {
+struct FontEntry
+{
     QString name;
     QByteArray pendingName; // bytes of the name not yet decoded
-    bool nameDone = false;  // the name's ";" was read
-    QString untaggedName;   // from {\*\fname}
+    bool nameDone = false; // the name's ";" was read
+    QString untaggedName; // from {\*\fname}
     QByteArray pendingUntagged;
     bool untaggedDone = false;
     int charset = -1;
@@ -433,7 +502,11 @@ class Parser
 public:
     // The parser keeps its own reference to the bytes: callers pass temporaries such as text.toUtf8().
     Parser(const QByteArray& data, bool rawUtf8, Sink& sink)
-        : m_bytes(data), m_data(m_bytes.constData()), m_size(m_bytes.size()), m_rawUtf8(rawUtf8), m_sink(sink)
+        : m_bytes(data)
+        , m_data(m_bytes.constData())
+        , m_size(m_bytes.size())
+        , m_rawUtf8(rawUtf8)
+        , m_sink(sink)
     {
     }
 
@@ -684,8 +757,9 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
             state.destination = state.outerDestination;
         return;
     }
-    if (info.kw == Kw::SkipDestination
-        || (starred && info.kw != Kw::Ud && info.kw != Kw::Upr && info.kw != Kw::FontName)) {
+    const bool knownStarred = info.kw == Kw::Ud || info.kw == Kw::Upr
+        || (info.kw == Kw::FontName && state.destination == Destination::FontTable);
+    if (info.kw == Kw::SkipDestination || (starred && !knownStarred)) {
         flushText();
         state.destination = Destination::Skip;
         return;
@@ -777,6 +851,8 @@ void Parser::textWord(const KeywordInfo& info, bool hasParam, int param)
     case Kw::Pca:
         m_codePage = 850;
         break;
+    // \ansi alone leaves the code page as it is: catalogues come from Russian Windows, where RTF without
+    // \ansicpg was written in code page 1251.
     case Kw::AnsiCpg:
         if (hasParam && param > 0)
             m_codePage = param;
@@ -1195,7 +1271,7 @@ QString normalizedPlainText(QString text)
     return sanitized(text, true);
 }
 
-QString readPlain(const QByteArray& data, bool rawUtf8)
+QString plainTextOfRtf(const QByteArray& data, bool rawUtf8)
 {
     PlainTextSink sink;
     Parser parser(data, rawUtf8, sink);
@@ -1207,46 +1283,20 @@ QString readPlain(const QByteArray& data, bool rawUtf8)
 
 bool RtfReader::read(const QByteArray& data, QTextDocument* document)
 {
-    m_status = Status::Ok;
-    m_errorString.clear();
-    if (!document) {
-        m_status = Status::Damaged;
-        m_errorString = QStringLiteral("no document to read into");
-        return false;
-    }
-    const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
-    document->clear();
-    if (rtfStart(data) < 0) {
-        document->setPlainText(normalizedPlainText(plainTextOf(data)));
-        m_status = Status::PlainText;
-    } else {
-        DocumentSink sink(document);
-        sink.cursor().beginEditBlock();
-        Parser parser(data, false, sink);
-        parser.run();
-        sink.cursor().endEditBlock();
-        if (parser.damaged()) {
-            m_status = Status::Damaged;
-            m_errorString = parser.problem();
-        }
-    }
-    document->setUndoRedoEnabled(undo);
-    document->setModified(false);
-    return m_status != Status::Damaged;
+    if (rtfStart(data) < 0)
+        return readPlainText(plainTextOf(data), document);
+    return readRtf(data, false, document);
 }
 
 bool RtfReader::read(const QString& text, QTextDocument* document)
 {
-    if (!looksLikeRtf(text)) {
-        m_status = Status::PlainText;
-        m_errorString.clear();
-        if (!document)
-            return false;
-        document->setPlainText(normalizedPlainText(text));
-        document->setModified(false);
-        return true;
-    }
+    if (!looksLikeRtf(text))
+        return readPlainText(text, document);
+    return readRtf(text.toUtf8(), true, document);
+}
+
+bool RtfReader::readRtf(const QByteArray& data, bool rawUtf8, QTextDocument* document)
+{
     m_status = Status::Ok;
     m_errorString.clear();
     if (!document) {
@@ -1254,12 +1304,13 @@ bool RtfReader::read(const QString& text, QTextDocument* document)
         m_errorString = QStringLiteral("no document to read into");
         return false;
     }
+    // Loading a comment is not an edit the user could undo.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();
     DocumentSink sink(document);
     sink.cursor().beginEditBlock();
-    Parser parser(text.toUtf8(), true, sink);
+    Parser parser(data, rawUtf8, sink);
     parser.run();
     sink.cursor().endEditBlock();
     if (parser.damaged()) {
@@ -1269,6 +1320,23 @@ bool RtfReader::read(const QString& text, QTextDocument* document)
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
     return m_status != Status::Damaged;
+}
+
+bool RtfReader::readPlainText(const QString& text, QTextDocument* document)
+{
+    m_status = Status::PlainText;
+    m_errorString.clear();
+    if (!document) {
+        m_status = Status::Damaged;
+        m_errorString = QStringLiteral("no document to read into");
+        return false;
+    }
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->setPlainText(normalizedPlainText(text));
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+    return true;
 }
 
 bool RtfReader::read(QIODevice* device, QTextDocument* document)
@@ -1292,14 +1360,14 @@ QString RtfReader::toPlainText(const QByteArray& data)
 {
     if (rtfStart(data) < 0)
         return normalizedPlainText(plainTextOf(data)).replace(QChar::Nbsp, QLatin1Char(' '));
-    return readPlain(data, false);
+    return plainTextOfRtf(data, false);
 }
 
 QString RtfReader::toPlainText(const QString& text)
 {
     if (!looksLikeRtf(text))
         return normalizedPlainText(text).replace(QChar::Nbsp, QLatin1Char(' '));
-    return readPlain(text.toUtf8(), true);
+    return plainTextOfRtf(text.toUtf8(), true);
 }
 
 bool RtfReader::looksLikeRtf(const QByteArray& data)

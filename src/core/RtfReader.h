@@ -21,9 +21,9 @@ class RtfReader
 {
 public:
     enum class Status {
-        Ok,        ///< well-formed RTF
+        Ok, ///< well-formed RTF
         PlainText, ///< the input was not RTF and was read as plain text (empty input included)
-        Damaged,   ///< RTF with faults (truncated, unbalanced, too deep, unreadable device); partly read
+        Damaged, ///< RTF with faults (truncated, unbalanced, too deep, unreadable device); partly read
     };
 
     /// Groups nested deeper than this are skipped as a whole; real documents nest a few dozen deep.
@@ -53,6 +53,9 @@ public:
     static bool looksLikeRtf(const QString& text);
 
 private:
+    bool readRtf(const QByteArray& data, bool rawUtf8, QTextDocument* document);
+    bool readPlainText(const QString& text, QTextDocument* document);
+
     Status m_status = Status::Ok;
     QString m_errorString;
 };

@@ -19,7 +19,8 @@ constexpr int kMaxHalfPoints = 3276;
 
 enum class Vertical { Normal, Super, Sub };
 
-struct RunStyle {
+struct RunStyle
+{
     int font = -1; // -1 and 0 half-points: nothing written yet, so the first run writes both
     int halfPoints = 0;
     bool bold = false;
@@ -31,9 +32,10 @@ struct RunStyle {
     Vertical vertical = Vertical::Normal;
 };
 
-struct ParaStyle {
+struct ParaStyle
+{
     const char* align = nullptr; // null: left, which \pard already means
-    int leftIndent = 0;          // twips
+    int leftIndent = 0; // twips
     int rightIndent = 0;
     int firstIndent = 0;
     int spaceBefore = 0;
@@ -48,7 +50,8 @@ struct ParaStyle {
 };
 
 // The resolved look of a run of text, before it is mapped onto the tables.
-struct Look {
+struct Look
+{
     QString family;
     int halfPoints = 20;
     bool bold = false;
@@ -183,7 +186,7 @@ public:
             if (cyrillic >= 0 && cyrillic < 0x80) {
                 literal(char(cyrillic));
             } else if (cyrillic >= 0) {
-                const char escape[] = {'\\', '\'', hex[cyrillic >> 4], hex[cyrillic & 15], '\0'};
+                const char escape[] = { '\\', '\'', hex[cyrillic >> 4], hex[cyrillic & 15], '\0' };
                 raw(escape);
             } else {
                 word("u", c > 0x7FFF ? int(c) - 0x10000 : int(c));
@@ -202,7 +205,10 @@ private:
 class DocumentWriter
 {
 public:
-    explicit DocumentWriter(const QTextDocument& document) : m_document(document) {}
+    explicit DocumentWriter(const QTextDocument& document)
+        : m_document(document)
+    {
+    }
 
     QByteArray run()
     {
@@ -302,9 +308,20 @@ private:
             writeStyle(lookOf(block.charFormat(), m_document.defaultFont()));
         if (QTextList* list = block.textList()) {
             writeStyle(lookOf(block.charFormat(), m_document.defaultFont()));
-            QString item = list->itemText(block);
-            if (item.isEmpty())
+            QString item;
+            switch (list->format().style()) {
+            case QTextListFormat::ListDisc:
                 item = QChar(0x2022);
+                break;
+            case QTextListFormat::ListCircle:
+                item = QChar(0x25E6);
+                break;
+            case QTextListFormat::ListSquare:
+                item = QChar(0x25AA);
+                break;
+            default:
+                item = list->itemText(block);
+            }
             m_out.raw("{");
             m_out.word("pntext");
             m_out.text(item);
@@ -347,7 +364,7 @@ private:
         if (want.strike != have.strike)
             want.strike ? m_out.word("strike") : m_out.word("strike", 0);
         if (want.vertical != have.vertical)
-            m_out.word(want.vertical == Vertical::Super ? "super"
+            m_out.word(want.vertical == Vertical::Super     ? "super"
                            : want.vertical == Vertical::Sub ? "sub"
                                                             : "nosupersub");
         if (want.font != have.font)
