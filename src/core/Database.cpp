@@ -272,6 +272,14 @@ QString Statement::text(int col) const
     return QString(static_cast<const QChar*>(data), bytes / 2);
 }
 
+QStringView Statement::textView(int col) const
+{
+    const void* data = sqlite3_column_text16(m_stmt, col);
+    if (!data)
+        return QStringView();
+    return QStringView(static_cast<const char16_t*>(data), sqlite3_column_bytes16(m_stmt, col) / 2);
+}
+
 QVariant Statement::value(int col) const
 {
     switch (sqlite3_column_type(m_stmt, col)) {

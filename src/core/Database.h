@@ -77,6 +77,8 @@ public:
     qint64 int64(int col) const;
     double real(int col) const;
     QString text(int col) const;
+    /// The column's text without a copy; valid until the next step, reset or column call.
+    QStringView textView(int col) const;
     QVariant value(int col) const;
 
 private:

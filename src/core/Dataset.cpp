@@ -423,7 +423,7 @@ bool Dataset::open(QString* error)
                 } else {
                     col.start.push_back(0);
                     col.length.push_back(0);
-                    col.setText(row, st.text(c));
+                    col.setText(row, st.textView(c));
                 }
             }
         } while (st.step());
