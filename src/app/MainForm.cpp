@@ -9,6 +9,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "ExportCommands.h"
 #include "MessageService.h"
 #include "MoviePage.h"
 #include "PictureFiles.h"
@@ -94,6 +95,11 @@ MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringLis
     resize(DesignWidth, DesignHeight);
 
     buildActions();
+    m_exportCommands = new ExportCommands(this);
+    connect(action("WordButton"), &QAction::triggered, m_exportCommands, &ExportCommands::wordButtonClick);
+    connect(action("ExcelButton"), &QAction::triggered, m_exportCommands, &ExportCommands::excelButtonClick);
+    connect(action("CSVButton"), &QAction::triggered, m_exportCommands, &ExportCommands::csvButtonClick);
+    connect(action("HTMLButton"), &QAction::triggered, m_exportCommands, &ExportCommands::htmlButtonClick);
     buildMenus();
     buildToolBars();
     buildCentralArea();
@@ -152,10 +158,10 @@ void MainForm::buildActions()
         ->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     makeAction("LoadButton", "Загрузить...", "Загрузить базу данных на диск", QKeySequence("Ctrl+O"))
         ->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
-    makeAction("WordButton", "В Word...");
-    makeAction("ExcelButton", "В Excel...");
-    makeAction("CSVButton", "В файл *.csv...");
-    makeAction("HTMLButton", "В файл *.html...");
+    makeAction("WordButton", "В Word...", "Экспортировать в Word");
+    makeAction("ExcelButton", "В Excel...", "Экспортировать в Excel");
+    makeAction("CSVButton", "В файл *.csv...", "Экспортировать в файл *.csv");
+    makeAction("HTMLButton", "В файл *.html...", "Экспортировать в файл *.html");
     makeAction("HTMLMovieButton", "Карточка фильма в *.html...");
     makeAction("BBMovieButton", "Карточка фильма в BBCode");
     makeAction("SaveBkButton", "Сохранить...");
@@ -253,6 +259,7 @@ void MainForm::buildMenus()
     file->addAction(action("LoadButton"));
     file->addSeparator();
     QMenu* exportMenu = menu(file, "ExportItem", "Экспорт");
+    exportMenu->menuAction()->setStatusTip(QStringLiteral("Экспортировать таблицу дисков/содержимого"));
     for (const char* name : {"WordButton", "ExcelButton", "CSVButton", "HTMLButton"})
         exportMenu->addAction(action(name));
     exportMenu->addSeparator();

@@ -15,6 +15,7 @@ class AppSettings;
 class BaseDataModule;
 class DataGrid;
 class Dataset;
+class ExportCommands;
 class MoviePage;
 class QAction;
 class QCheckBox;
@@ -48,6 +49,7 @@ public:
     /// True once the window's first showing has opened (or failed to open) the catalogue.
     bool isStarted() const { return !m_formCreating; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
+    ExportCommands* exportCommands() const { return m_exportCommands; }
     int menuStyle() const { return m_menuStyle; }
     int mainSplitterPercent() const;
     int secondSplitterPercent() const;
@@ -217,4 +219,5 @@ private:
     bool m_commentShown = false;
     QPixmap m_picture;
     std::function<bool()> m_lendDialog;
+    ExportCommands* m_exportCommands = nullptr;
 };

@@ -1,0 +1,187 @@
+#include "ExportCommands.h"
+
+#include "BaseDataModule.h"
+#include "DataGrid.h"
+#include "GridCSVExport.h"
+#include "GridExcelExport.h"
+#include "GridHTMLExport.h"
+#include "GridWordExport.h"
+#include "MainForm.h"
+#include "MessageService.h"
+#include "ProgressForm.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QScopeGuard>
+
+#include <memory>
+
+namespace {
+// The office formats are written by the exporters themselves, so the extension no longer depends
+// on an installed office version.
+const QString WordExtension = QStringLiteral("docx");
+const QString ExcelExtension = QStringLiteral("xlsx");
+
+// The dialog filter "description|mask" in Qt's form "description (mask)".
+QString dialogFilter(const QString& description, const QString& mask)
+{
+    const QString wrapped = QLatin1Char('(') + mask + QLatin1Char(')');
+    return description.endsWith(wrapped) ? description : description + QLatin1Char(' ') + wrapped;
+}
+} // namespace
+
+ExportCommands::ExportCommands(MainForm* mainForm)
+    : QObject(mainForm)
+    , m_mainForm(mainForm)
+    , m_progressForm(new ProgressForm(mainForm))
+{
+    setObjectName(QStringLiteral("ExportCommands"));
+}
+
+ExportCommands::~ExportCommands() = default;
+
+void ExportCommands::wordButtonClick()
+{
+    exportList(Target::Word);
+}
+
+void ExportCommands::excelButtonClick()
+{
+    exportList(Target::Excel);
+}
+
+void ExportCommands::csvButtonClick()
+{
+    exportList(Target::Csv);
+}
+
+void ExportCommands::htmlButtonClick()
+{
+    exportList(Target::Html);
+}
+
+QString ExportCommands::reasonText(const GridExport& exporter)
+{
+    switch (exporter.status()) {
+    case GridExport::Status::NoDataset:
+        return QStringLiteral("Причина: список не открыт.");
+    case GridExport::Status::ValueError:
+        return QStringLiteral("Причина: не удалось записать значение одной из ячеек.");
+    case GridExport::Status::WriteError:
+        return QStringLiteral("Причина: не удалось записать файл.");
+    case GridExport::Status::DocumentError:
+        return QStringLiteral("Причина: не удалось составить документ.");
+    case GridExport::Status::SourceChanged:
+        return QStringLiteral("Причина: список изменился во время экспорта.");
+    case GridExport::Status::Ok:
+        break;
+    }
+    return QString();
+}
+
+void ExportCommands::exportList(Target target)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    auto notBusy = qScopeGuard([this] { m_busy = false; });
+
+    BaseDataModule* data = m_mainForm->dataModule();
+    const bool disks = m_mainForm->isDiskPage();
+    Dataset* list = disks ? data->diskQuery() : data->conQuery();
+    auto* grid = m_mainForm->findChild<DataGrid*>(disks ? QStringLiteral("DiskGrid") : QStringLiteral("AllConGrid"));
+    const QString table = disks ? QStringLiteral("Диски") : QStringLiteral("Содержимое");
+
+    data->setQueryNotificationsAttached(false);
+    auto reattach = qScopeGuard([data] { data->setQueryNotificationsAttached(true); });
+
+    std::unique_ptr<GridExport> exporter;
+    QString extension;
+    QString filter;
+    QString title;
+    switch (target) {
+    case Target::Word:
+        exporter = std::make_unique<GridWordExport>();
+        extension = WordExtension;
+        filter = dialogFilter(QStringLiteral("Документ Microsoft Word (*.") + extension + QLatin1Char(')'),
+                              QStringLiteral("*.") + extension);
+        title = QStringLiteral("Экспорт таблицы \"%1\" в Microsoft Word").arg(table);
+        break;
+    case Target::Excel: {
+        auto excel = std::make_unique<GridExcelExport>();
+        excel->setAutoFit(true);
+        exporter = std::move(excel);
+        extension = ExcelExtension;
+        filter = dialogFilter(QStringLiteral("Документ Microsoft Excel (*.") + extension + QLatin1Char(')'),
+                              QStringLiteral("*.") + extension);
+        title = QStringLiteral("Экспорт таблицы \"%1\" в Microsoft Excel").arg(table);
+        break;
+    }
+    case Target::Csv: {
+        auto csv = std::make_unique<GridCSVExport>();
+        csv->setExportSeparator(GridCSVExport::Separator::SemiColon);
+        csv->setQuoteEveryTime(false);
+        exporter = std::move(csv);
+        extension = QStringLiteral("csv");
+        filter = dialogFilter(QStringLiteral("Файл *.csv"), QStringLiteral("*.csv"));
+        title = QStringLiteral("Экспорт таблицы \"%1\" в файл *.csv").arg(table);
+        break;
+    }
+    case Target::Html: {
+        auto html = std::make_unique<GridHTMLExport>();
+        html->setDocTitle(disks ? QStringLiteral("Список дисков") : QStringLiteral("Список содержимого"));
+        exporter = std::move(html);
+        extension = QStringLiteral("html");
+        filter = dialogFilter(QStringLiteral("Файл *.html"), QStringLiteral("*.html"));
+        title = QStringLiteral("Экспорт таблицы \"%1\" в файл *.html").arg(table);
+        break;
+    }
+    }
+
+    if (grid && grid->datasetModel()) {
+        exporter->setModel(grid->datasetModel());
+        GridExport::GridLook look;
+        look.font = grid->font();
+        look.titleFont = grid->horizontalHeader()->font();
+        look.textColor = grid->palette().color(QPalette::Text);
+        look.background = grid->palette().color(QPalette::Base);
+        look.titleTextColor = grid->horizontalHeader()->palette().color(QPalette::ButtonText);
+        look.titleBackground = grid->horizontalHeader()->palette().color(QPalette::Button);
+        exporter->setLook(look);
+    } else {
+        exporter->setDataset(list);
+    }
+    exporter->setOnProgress([this](quint32 min, quint32 max, quint32 position, const QString& text, bool& aContinue) {
+        m_progressForm->wordExportProgress(min, max, position, text, aContinue);
+    });
+
+    QString fileName = MessageService::instance()->getSaveFileName(m_mainForm, title, QString(), filter);
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        // The default extension: the dialog asked about the name as typed, so a file that the
+        // extension makes it meet is asked about here.
+        fileName += QLatin1Char('.') + extension;
+        if (QFileInfo::exists(fileName)
+            && MessageService::question(m_mainForm,
+                                        QStringLiteral("Файл ") + QFileInfo(fileName).fileName()
+                                            + QStringLiteral(" уже существует.\nЗаменить его?"))
+                != QMessageBox::Yes)
+            return;
+    }
+    exporter->setFileName(fileName);
+
+    m_progressForm->start();
+    const bool exported = exporter->runExport();
+    m_progressForm->finish();
+    if (exported)
+        return;
+
+    const QString failed = QStringLiteral("Не удалось экспортировать таблицу в файл *.") + extension;
+    if (target == Target::Word || target == Target::Excel)
+        MessageService::error(m_mainForm, failed + QLatin1Char('\n') + reasonText(*exporter),
+                              exporter->lastExceptionMessage());
+    else
+        MessageService::error(m_mainForm, failed,
+                              reasonText(*exporter) + QLatin1Char('\n') + exporter->lastExceptionMessage());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The main window's commands that export the list on show - the disk list or the list of all
+// content items - to a word-processor document, a workbook, CSV or HTML.
+//
+// Data flow: a command asks for a file through MessageService, builds the exporter for the grid on
+// show (its columns and titles, font and colours), and runs it with the progress window up. The
+// exporters read the rows by position and never move the list; the list queries' row-change
+// notifications are detached all the same for as long as a command runs, and attached again
+// whatever happens. A failed export leaves no file and, for an existing one, the old file.
+//
+// Ownership: a child of the main window, which it reads (current page, data module, grids) but
+// never changes. It owns the progress window. Every message and file dialog goes through
+// MessageService.
+
+#include <QObject>
+#include <QString>
+
+class GridExport;
+class MainForm;
+class ProgressForm;
+
+class ExportCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ExportCommands(MainForm* mainForm);
+    ~ExportCommands() override;
+
+    ProgressForm* progressForm() const { return m_progressForm; }
+
+public slots:
+    void wordButtonClick();
+    void excelButtonClick();
+    void csvButtonClick();
+    void htmlButtonClick();
+
+private:
+    enum class Target { Word, Excel, Csv, Html };
+
+    void exportList(Target target);
+    /// The second line of the office commands' failure message, and the details of the others.
+    static QString reasonText(const GridExport& exporter);
+
+    MainForm* m_mainForm;
+    ProgressForm* m_progressForm;
+    bool m_busy = false;
+};
