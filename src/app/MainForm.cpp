@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "AppSettings.h"
+#include "BackupCommands.h"
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
 #include "CatalogueText.h"
@@ -100,6 +101,12 @@ MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringLis
     connect(action("ExcelButton"), &QAction::triggered, m_exportCommands, &ExportCommands::excelButtonClick);
     connect(action("CSVButton"), &QAction::triggered, m_exportCommands, &ExportCommands::csvButtonClick);
     connect(action("HTMLButton"), &QAction::triggered, m_exportCommands, &ExportCommands::htmlButtonClick);
+    m_backupCommands = new BackupCommands(this);
+    connect(action("SaveButton"), &QAction::triggered, m_backupCommands, &BackupCommands::saveButtonClick);
+    connect(action("LoadButton"), &QAction::triggered, m_backupCommands, &BackupCommands::loadButtonClick);
+    connect(action("SaveBkButton"), &QAction::triggered, m_backupCommands, &BackupCommands::saveBkButtonClick);
+    connect(action("LoadBkButton"), &QAction::triggered, m_backupCommands, &BackupCommands::loadBkButtonClick);
+    connect(action("AutoBkButton"), &QAction::triggered, m_backupCommands, &BackupCommands::autoBkButtonClick);
     buildMenus();
     buildToolBars();
     buildCentralArea();
@@ -164,9 +171,9 @@ void MainForm::buildActions()
     makeAction("HTMLButton", "В файл *.html...", "Экспортировать в файл *.html");
     makeAction("HTMLMovieButton", "Карточка фильма в *.html...");
     makeAction("BBMovieButton", "Карточка фильма в BBCode");
-    makeAction("SaveBkButton", "Сохранить...");
-    makeAction("LoadBkButton", "Загрузить...");
-    makeAction("AutoBkButton", "Автоматически...");
+    makeAction("SaveBkButton", "Сохранить...", "Сохранить резервную копию базы");
+    makeAction("LoadBkButton", "Загрузить...", "Загрузить базу из резервной копии");
+    makeAction("AutoBkButton", "Автоматически...", "Настроить параметры автоматического сохранения копий");
     makeAction("StatButton", "Статистика", "Статистика")->setIcon(s->standardIcon(QStyle::SP_FileDialogInfoView));
     makeAction("ExitItem", "Выход", QString(), QKeySequence("Ctrl+Q"));
     makeAction("LargeButton", "Крупные значки", "Использовать большие/маленькие иконки для панелей инструментов")
@@ -267,8 +274,11 @@ void MainForm::buildMenus()
     exportMenu->addAction(action("BBMovieButton"));
     file->addSeparator();
     QMenu* backup = menu(file, "BackUpItem", "Резервная копия");
-    for (const char* name : {"SaveBkButton", "LoadBkButton", "AutoBkButton"})
-        backup->addAction(action(name));
+    backup->menuAction()->setStatusTip(QStringLiteral("Работа с резервными копиями"));
+    backup->addAction(action("SaveBkButton"));
+    backup->addAction(action("LoadBkButton"));
+    backup->addSeparator();
+    backup->addAction(action("AutoBkButton"));
     file->addSeparator();
     file->addAction(action("StatButton"));
     file->addSeparator();
@@ -935,6 +945,7 @@ void MainForm::formClose()
                                     action("LargeButton")->isChecked());
     m_settings->settings().setValue(AppSettings::RegRoot + QStringLiteral("/Bars/MenuAnimations"), m_menuAnimation);
     m_settings->sync();
+    m_backupCommands->runAutoBackup();
 }
 
 void MainForm::enableMainWindow(bool enabled)

@@ -14,6 +14,7 @@
 class AppSettings;
 class BaseDataModule;
 class DataGrid;
+class BackupCommands;
 class Dataset;
 class ExportCommands;
 class MoviePage;
@@ -50,6 +51,7 @@ public:
     bool isStarted() const { return !m_formCreating; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
     ExportCommands* exportCommands() const { return m_exportCommands; }
+    BackupCommands* backupCommands() const { return m_backupCommands; }
     int menuStyle() const { return m_menuStyle; }
     int mainSplitterPercent() const;
     int secondSplitterPercent() const;
@@ -220,4 +222,5 @@ private:
     QPixmap m_picture;
     std::function<bool()> m_lendDialog;
     ExportCommands* m_exportCommands = nullptr;
+    BackupCommands* m_backupCommands = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include <QSettings>
+#include <QtNumeric>
 
 const QString AppSettings::RegRoot = QStringLiteral("SoftWare/Orbelt/Diskarium");
 
@@ -102,6 +103,37 @@ int AppSettings::drive() const
 void AppSettings::setDrive(int drive)
 {
     m_settings->setValue(key(QStringLiteral("Drive")), drive);
+}
+
+int AppSettings::autoBackupDays() const
+{
+    bool ok = false;
+    const int days = m_settings->value(key(QStringLiteral("AutoBk/Days"))).toInt(&ok);
+    return ok ? days : -1;
+}
+
+QString AppSettings::autoBackupFile() const
+{
+    return m_settings->value(key(QStringLiteral("AutoBk/File"))).toString();
+}
+
+double AppSettings::autoBackupDate() const
+{
+    bool ok = false;
+    const double date = m_settings->value(key(QStringLiteral("AutoBk/Date"))).toDouble(&ok);
+    return ok && qIsFinite(date) ? date : 0.0;
+}
+
+void AppSettings::setAutoBackup(int days, const QString& file)
+{
+    m_settings->setValue(key(QStringLiteral("AutoBk/Days")), days);
+    m_settings->setValue(key(QStringLiteral("AutoBk/File")), file);
+    m_settings->setValue(key(QStringLiteral("AutoBk/Date")), 0.0);
+}
+
+void AppSettings::setAutoBackupDate(double date)
+{
+    m_settings->setValue(key(QStringLiteral("AutoBk/Date")), date);
 }
 
 bool AppSettings::sync()

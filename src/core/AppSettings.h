@@ -51,6 +51,17 @@ public:
     int drive() const;
     void setDrive(int drive);
 
+    /// Automatic backup ("AutoBk"): "Days" is -1 (off), 0 (at every close) or n (every n days) and
+    /// reads as -1 when absent or not a whole number; "File" is the archive every automatic backup
+    /// overwrites; "Date" is the day of the last successful one in days since 30 December 1899 (0
+    /// right after the settings were saved, and when absent or not a number).
+    int autoBackupDays() const;
+    QString autoBackupFile() const;
+    double autoBackupDate() const;
+    /// Writes Days and File, and Date = 0 so that the next close backs up.
+    void setAutoBackup(int days, const QString& file);
+    void setAutoBackupDate(double date);
+
     /// Flushes to disk; false when the settings file cannot be written.
     bool sync();
 

@@ -1,0 +1,71 @@
+#include "ProgressBkForm.h"
+
+#include "BackupArchive.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+ProgressBkForm::ProgressBkForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("ProgressBkForm"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    m_bkProgressBar = new QProgressBar(this);
+    m_bkProgressBar->setObjectName(QStringLiteral("BkProgressBar"));
+    m_bkProgressBar->setRange(0, 100);
+    m_bkProgressBar->setMinimumWidth(320);
+    layout->addWidget(m_bkProgressBar);
+    setFixedSize(sizeHint());
+}
+
+void ProgressBkForm::start(const QString& caption)
+{
+    setWindowTitle(caption);
+    m_bkProgressBar->setValue(0);
+    m_running = true;
+    if (QWidget* owner = parentWidget()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    QCoreApplication::processEvents();
+}
+
+bool ProgressBkForm::showBackupProgress(qint64 done, qint64 total)
+{
+    m_bkProgressBar->setValue(BackupArchive::progressPercent(done, total));
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void ProgressBkForm::finish()
+{
+    m_running = false;
+    hide();
+}
+
+int ProgressBkForm::percent() const
+{
+    return m_bkProgressBar->value();
+}
+
+void ProgressBkForm::closeEvent(QCloseEvent* event)
+{
+    // The work it shows cannot be stopped halfway; the window goes when the work is done.
+    if (m_running)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void ProgressBkForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
