@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -44,6 +48,44 @@ namespace {
     {
         return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     }
+
+    // A file that appears under its name only when complete. Unlike QSaveFile it does not sync each
+    // file: unpacking goes to a staging folder that is synced once, as a whole, before it is used.
+    class PartialFile : public QFile
+    {
+    public:
+        explicit PartialFile(const QString& path)
+            : QFile(path + QStringLiteral(".partial"))
+            , m_target(path)
+        {
+        }
+        ~PartialFile() override
+        {
+            if (!m_committed) {
+                close();
+                remove();
+            }
+        }
+        bool open(OpenMode mode) override { return QFile::open(mode | QIODevice::Truncate); }
+        bool commit()
+        {
+            if (!flush())
+                return false;
+            close();
+            if (error() != QFileDevice::NoError)
+                return false;
+            if (::rename(QFile::encodeName(fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
+                setErrorString(QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+            m_committed = true;
+            return true;
+        }
+
+    private:
+        QString m_target;
+        bool m_committed = false;
+    };
 
     bool writeAll(QIODevice& device, const char* data, qint64 size)
     {
@@ -301,7 +343,7 @@ namespace {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
             return failure(Status::TargetWriteError, QStringLiteral("Cannot create the folder %1").arg(folder), path);
-        QSaveFile out(path);
+        PartialFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             return failure(Status::TargetWriteError,
                            QStringLiteral("Cannot create %1: %2").arg(path, out.errorString()), path);
