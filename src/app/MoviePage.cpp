@@ -216,7 +216,9 @@ QLabel* MoviePage::valueLabel(const QString& name, bool wrap)
 {
     auto* label = new QLabel(this);
     label->setObjectName(name);
-    label->setWordWrap(wrap);
+    // Values wrap rather than widen the page: both boxes keep their equal halves in a narrow window.
+    label->setWordWrap(true);
+    Q_UNUSED(wrap);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
