@@ -52,8 +52,9 @@ void TestCatalogueText::escapedTextMatchesItself()
     // The quick search wraps the escaped text in "%"; only titles holding it literally match.
     QTemporaryDir dir;
     const QString file = TestSupport::createCatalogue(dir.path());
+    int number = 0;
     for (const char* title : {"Скидка 50% всем", "Скидка 500 всем", "file_name [draft]", "fileXname [draft]", "a^b"})
-        TestSupport::addDisk(file, 1, QString::fromUtf8(title));
+        TestSupport::addDisk(file, ++number, QString::fromUtf8(title));
     const struct {
         const char* typed;
         int count;

@@ -10,12 +10,16 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "EditCatForm.h"
+#include "EditForm.h"
 #include "ExportCommands.h"
 #include "MessageService.h"
 #include "MoviePage.h"
+#include "PeopleForm.h"
 #include "PictureFiles.h"
 #include "RtfReader.h"
 #include "VersionInfo.h"
+#include "WhoForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -133,10 +137,21 @@ MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringLis
         connect(d, &Dataset::didReset, this, &MainForm::refreshComment);
         connect(d, &Dataset::rowChanged, this, &MainForm::refreshComment);
     }
+    setLendDialog([this] {
+        WhoForm who(m_data, this);
+        return who.exec() == QDialog::Accepted;
+    });
     enableMainWindow(false);
 }
 
 MainForm::~MainForm() = default;
+
+EditForm* MainForm::editForm()
+{
+    if (!m_editForm)
+        m_editForm = new EditForm(this);
+    return m_editForm;
+}
 
 QString MainForm::databaseFileName() const
 {
@@ -244,7 +259,20 @@ void MainForm::buildActions()
                 [this, i] { catButtonClick(i); });
     }
     connect(action("SaveImageButton"), &QAction::triggered, this, &MainForm::saveImageButtonClick);
+    connect(action("NewButton"), &QAction::triggered, this, &MainForm::newButtonClick);
+    connect(action("EditButton"), &QAction::triggered, this, &MainForm::editButtonClick);
     connect(action("DelButton"), &QAction::triggered, this, &MainForm::delButtonClick);
+    connect(action("EditCatButton"), &QAction::triggered, this, [this] {
+        EditCatForm categories(this);
+        categories.exec();
+        showCategoryCaptions();
+        conTableAfterScroll();
+    });
+    connect(action("PeopleButton"), &QAction::triggered, this, [this] {
+        PeopleForm people(this);
+        people.exec();
+    });
+    connect(action("LoadImageButton"), &QAction::triggered, this, [this] { editForm()->loadImageButtonClick(); });
     connect(action("InOutButton"), &QAction::triggered, this, &MainForm::inOutButtonClick);
     connect(action("GoNumButton"), &QAction::triggered, this, &MainForm::goNumButtonClick);
     connect(action("DisksButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(0); });
@@ -1509,6 +1537,71 @@ void MainForm::saveImageButtonClick()
 void MainForm::setScrollHandlers(bool on)
 {
     m_data->setQueryNotificationsAttached(on);
+}
+
+void MainForm::newButtonClick()
+{
+    Dataset* diskTable = m_data->diskTable();
+    resetButtonClick();
+    if (!diskTable->isEmpty())
+        allButtonClick();
+    m_data->setConTableMaster(diskTable);
+    QString error;
+    const int number = diskTable->isEmpty() ? 1 : m_data->nextFreeDiskNumber(&error);
+    bool ok = error.isEmpty() && diskTable->append(&error);
+    if (ok) {
+        diskTable->setValue(QStringLiteral("Number"), number);
+        diskTable->setValue(QStringLiteral("DateAdd"), Clock::instance().today());
+        diskTable->setValue(QStringLiteral("DiskType"), Catalogue::DefaultDiskType);
+        // A new disk is in stock until it is lent.
+        diskTable->setValue(QStringLiteral("Home"), true);
+        ok = diskTable->post(&error);
+    }
+    if (!ok) {
+        diskTable->cancel();
+        m_data->setConTableMaster(m_data->diskQuery());
+        MessageService::error(this, QStringLiteral("Не удалось создать новый диск."), error);
+        return;
+    }
+    const qint64 key = diskTable->value(QStringLiteral("Key")).toLongLong();
+    m_relocateKey = int(key);
+    diskTable->reopen();
+    diskTable->locate(QStringLiteral("Key"), key);
+    m_imageGroupBox->setVisible(false);
+    m_infoControl->setCurrentIndex(0);
+    m_infoControl->setTabVisible(m_infoControl->indexOf(m_movieTabSheet), false);
+    EditForm* editor = editForm();
+    editor->loadCategories(true);
+    applyGridSorting();
+    editor->setCancelEnabled(true);
+    editor->setDiscardOnClose(true);
+    editor->setCommentFocused(false);
+    editor->exec();
+    showCategoryCaptions();
+    updateCommandStates();
+    refreshInfoPanel();
+    conTableAfterScroll();
+}
+
+void MainForm::editButtonClick()
+{
+    if (!action("EditButton")->isEnabled())
+        return;
+    Dataset* conQuery = m_data->conQuery();
+    const QVariant contentKey
+        = (!isDiskPage() && !conQuery->isEmpty()) ? conQuery->value(QStringLiteral("Key")) : QVariant(0);
+    m_data->diskTable()->locate(QStringLiteral("Key"), m_data->diskQuery()->value(QStringLiteral("Key")));
+    EditForm* editor = editForm();
+    editor->loadCategories(false);
+    editor->setCancelEnabled(false);
+    editor->setDiscardOnClose(false);
+    editor->setCommentFocused(m_comRichEdit->hasFocus());
+    editor->exec();
+    showCategoryCaptions();
+    diskQueryAfterScroll();
+    conTableAfterScroll();
+    if (!isDiskPage())
+        conQuery->locate(QStringLiteral("Key"), contentKey);
 }
 
 void MainForm::delButtonClick()

@@ -15,6 +15,7 @@ class AppSettings;
 class BaseDataModule;
 class DataGrid;
 class BackupCommands;
+class EditForm;
 class Dataset;
 class ExportCommands;
 class MoviePage;
@@ -52,6 +53,8 @@ public:
     QAction* action(const QString& name) const { return m_actions.value(name); }
     ExportCommands* exportCommands() const { return m_exportCommands; }
     BackupCommands* backupCommands() const { return m_backupCommands; }
+    /// The disk editor, made on first use and kept for the whole run.
+    EditForm* editForm();
     int menuStyle() const { return m_menuStyle; }
     int mainSplitterPercent() const;
     int secondSplitterPercent() const;
@@ -93,6 +96,8 @@ public:
     bool isSearchArmed() const { return m_searchArmed; }
 
     // Record commands.
+    void newButtonClick();
+    void editButtonClick();
     void delButtonClick();
     void inOutButtonClick();
     void goNumButtonClick();
@@ -223,4 +228,5 @@ private:
     std::function<bool()> m_lendDialog;
     ExportCommands* m_exportCommands = nullptr;
     BackupCommands* m_backupCommands = nullptr;
+    EditForm* m_editForm = nullptr;
 };

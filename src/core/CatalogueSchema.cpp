@@ -282,6 +282,16 @@ bool ensureBookkeeping(Database& db, QString* error)
         if (!db.exec(QString::fromUtf8(sql), error))
             return false;
     }
+    // Disk numbers are unique. A catalogue that already holds a number twice still opens: the index
+    // then waits until the user has renumbered, and the disk editor's check names the clash meanwhile.
+    bool unique = false;
+    {
+        Statement duplicate(db, QStringLiteral("SELECT 1 FROM \"Диски\" WHERE \"Number\" IS NOT NULL "
+                                               "GROUP BY \"Number\" HAVING COUNT(*) > 1 LIMIT 1"));
+        unique = duplicate.isValid() && !duplicate.step() && duplicate.error().isEmpty();
+    }
+    if (unique)
+        db.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"DiskNumberUnique\" ON \"Диски\" (\"Number\")"));
     return true;
 }
 

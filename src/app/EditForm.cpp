@@ -1,0 +1,1400 @@
+#include "EditForm.h"
+
+#include "AddCatForm.h"
+#include "AddPeopleForm.h"
+#include "BaseDataModule.h"
+#include "CatalogueSchema.h"
+#include "CatalogueText.h"
+#include "Clock.h"
+#include "DataGrid.h"
+#include "DatasetModel.h"
+#include "Dataset.h"
+#include "EditCatForm.h"
+#include "EditConForm.h"
+#include "MainForm.h"
+#include "MessageService.h"
+#include "PictureFiles.h"
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QBuffer>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Column sizes of the catalogue, which the fields do not let the user exceed.
+constexpr int TitleLength = 100;
+constexpr int ContentLength = 100;
+constexpr int DiskTypeLength = 20;
+constexpr int MaxDiskNumber = 999999;
+// A picture file larger than this is not a cover or a poster.
+constexpr qint64 MaxPictureFileBytes = 128 * 1024 * 1024;
+
+const QString DiskComment = QStringLiteral("Комментарии к текущему диску.\nНе обязательно для заполнения.");
+const QString ContentComment = QStringLiteral("Комментарии к текущему содержимому.\nНе обязательно для заполнения.");
+const QString DiskPicture = QStringLiteral("Изображение для текущего диска.\nНе обязательно.");
+const QString ContentPicture = QStringLiteral("Изображение для текущего содержимого.\nНе обязательно.");
+const QString MovieSite = QStringLiteral("КиноПоиск");
+const QString MovieButtonsHintTail = QStringLiteral(
+    "Доступно только для дисков, принадлежащих категориям с пометкой \"Кино\".\n"
+    "Для правки категорий воспользуйтесь кнопкой \"Редактировать категории\" рядом со списком категорий.");
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const QString& icon, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(hint);
+    button->setStatusTip(hint);
+    button->setAutoRaise(false);
+    button->setFixedSize(26, 24);
+    return button;
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+EditForm::EditForm(MainForm* mainForm, QWidget* parent)
+    : QDialog(parent ? parent : mainForm,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_mainForm(mainForm)
+    , m_data(mainForm->dataModule())
+{
+    setObjectName(QStringLiteral("EditForm"));
+    setWindowTitle(QStringLiteral("Редактирование"));
+    setModal(true);
+    buildControls();
+
+    // The editor follows the content list while it is up: picture and comment of the new item.
+    connect(m_data->conTable(), &Dataset::currentRowChanged, this, &EditForm::conTableScrolled);
+}
+
+EditForm::~EditForm() = default;
+
+void EditForm::buildControls()
+{
+    // --- disk: number, stock, lending ------------------------------------------------------------
+    m_numSpinEdit = new QSpinBox(this);
+    m_numSpinEdit->setObjectName(QStringLiteral("NumSpinEdit"));
+    // 0 can be typed so that the check can name it; more than six digits cannot.
+    m_numSpinEdit->setRange(0, MaxDiskNumber);
+    m_numSpinEdit->setFixedWidth(96);
+    m_numSpinEdit->setAlignment(Qt::AlignRight);
+    m_numSpinEdit->setToolTip(QStringLiteral("Номер текущего диска (1 - 9999).\nНомера не могут повторяться."));
+
+    m_homeCheckBox = new QCheckBox(QStringLiteral("В наличии"), this);
+    m_homeCheckBox->setObjectName(QStringLiteral("HomeCheckBox"));
+    m_homeCheckBox->setToolTip(QStringLiteral("В наличии данный диск или нет"));
+
+    m_dateSelect = new QDateEdit(this);
+    m_dateSelect->setObjectName(QStringLiteral("DateSelect"));
+    m_dateSelect->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_dateSelect->setCalendarPopup(true);
+    // Month and day names in the calendar speak the program's language.
+    m_dateSelect->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    // The lowest date stands for "no date" and shows as an empty field.
+    m_dateSelect->setMinimumDate(QDate(1900, 1, 1));
+    m_dateSelect->setSpecialValueText(QStringLiteral(" "));
+    m_dateSelect->setFixedWidth(110);
+    // The calendar offers today's date in one click; it offers no "no date", since a lent disk has one.
+    QCalendarWidget* calendar = m_dateSelect->calendarWidget();
+    if (auto* calendarLayout = qobject_cast<QBoxLayout*>(calendar->layout())) {
+        auto* todayButton = new QPushButton(QStringLiteral("Сегодня"), calendar);
+        todayButton->setObjectName(QStringLiteral("TodayButton"));
+        todayButton->setAutoDefault(false);
+        calendarLayout->addWidget(todayButton);
+        // The calendar measures itself without the button.
+        calendar->setMinimumSize(calendar->sizeHint() + QSize(0, todayButton->sizeHint().height()));
+        connect(todayButton, &QPushButton::clicked, this, [this, calendar] {
+            m_dateSelect->setDate(Clock::instance().today());
+            calendar->window()->hide();
+        });
+    }
+
+    m_peopleLookupCombobox = new QComboBox(this);
+    m_peopleLookupCombobox->setObjectName(QStringLiteral("PeopleLookupCombobox"));
+    m_peopleLookupCombobox->setMaxVisibleItems(10);
+    m_peopleLookupCombobox->setMinimumWidth(150);
+    m_peopleLookupCombobox->setToolTip(QStringLiteral("Кому отдан диск.\nОбязательно к заполнению, если диск отдан."));
+    m_addPeopleButton = toolButton(this, QStringLiteral("AddPeopleButton"), QStringLiteral(":/icons/person-add.svg"),
+                                   QStringLiteral("Добавить должника..."));
+
+    // --- categories ----------------------------------------------------------------------------------
+    m_catCheckGroup = new QGroupBox(QStringLiteral("Категории"), this);
+    m_catCheckGroup->setObjectName(QStringLiteral("CatCheckGroup"));
+    m_catCheckGroup->setToolTip(QStringLiteral("Категории. \nКаждый диск должен принадлежать по крайней мере одной "
+                                               "категории.\nДля редактирования используйте кнопку \"Редактировать "
+                                               "категории\""));
+    m_catLayout = new QGridLayout(m_catCheckGroup);
+    m_catLayout->setContentsMargins(8, 4, 8, 6);
+    m_catLayout->setVerticalSpacing(2);
+    m_addCatButton = toolButton(this, QStringLiteral("AddCatButton"), QStringLiteral(":/icons/add.svg"),
+                                QStringLiteral("Добавить категорию..."));
+    m_editCatButton = toolButton(this, QStringLiteral("EditCatButton"), QStringLiteral(":/icons/edit.svg"),
+                                 QStringLiteral("Редактировать категории..."));
+
+    // --- media type, title, contents --------------------------------------------------------------
+    m_diskTypeDBLookupComboBoxEh = new QComboBox(this);
+    m_diskTypeDBLookupComboBoxEh->setObjectName(QStringLiteral("DiskTypeDBLookupComboBoxEh"));
+    m_diskTypeDBLookupComboBoxEh->setEditable(true);
+    m_diskTypeDBLookupComboBoxEh->setInsertPolicy(QComboBox::NoInsert);
+    m_diskTypeDBLookupComboBoxEh->setMaxVisibleItems(10);
+    m_diskTypeDBLookupComboBoxEh->lineEdit()->setMaxLength(DiskTypeLength);
+    m_diskTypeDBLookupComboBoxEh->setFixedWidth(160);
+    m_diskTypeDBLookupComboBoxEh->setToolTip(QStringLiteral("Носитель.\nНовый носитель можно просто ввести."));
+
+    m_titleEdit = new QLineEdit(this);
+    m_titleEdit->setObjectName(QStringLiteral("TitleEdit"));
+    m_titleEdit->setMaxLength(TitleLength);
+    m_titleEdit->setToolTip(QStringLiteral("Название диска. \nБудет отображаться в таблице \"Диски\".\nПо умолчанию - "
+                                           "первое содержимое.\nНе обязательно для заполнения."));
+    m_titleEdit->installEventFilter(this);
+
+    m_conEdit = new QLineEdit(this);
+    m_conEdit->setObjectName(QStringLiteral("ConEdit"));
+    m_conEdit->setMaxLength(ContentLength);
+    m_conEdit->setPlaceholderText(QStringLiteral("Введите содержимое и нажмите Enter"));
+    m_conEdit->setToolTip(QStringLiteral("Содержимое диска.\nУ диска должно быть не менее одного пункта "
+                                         "содержимого.\nОбязательно для заполнения."));
+    m_conEdit->installEventFilter(this);
+    m_addConButton = toolButton(this, QStringLiteral("AddConButton"), QStringLiteral(":/icons/add.svg"),
+                                QStringLiteral("Добавить содержимое"));
+    m_editConButton = toolButton(this, QStringLiteral("EditConButton"), QStringLiteral(":/icons/edit.svg"),
+                                 QStringLiteral("Редактировать текущий пункт содержимого"));
+    m_delConButton = toolButton(this, QStringLiteral("DelConButton"), QStringLiteral(":/icons/remove.svg"),
+                                QStringLiteral("Удалить текущий пункт содержимого"));
+    m_scanDriveButton = toolButton(this, QStringLiteral("ScanDriveButton"), QStringLiteral(":/icons/scan.svg"),
+                                   QStringLiteral("Сканировать диск\nСодержимое диска будет автоматически записано в "
+                                                  "базу"));
+    m_scanDriveButton->setFixedSize(36, 24);
+    m_scanDriveButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_drivesPopupMenu = new QMenu(m_scanDriveButton);
+    m_drivesPopupMenu->setObjectName(QStringLiteral("DrivesPopupMenu"));
+    m_drivesPopupMenu->addAction(QStringLiteral("(дисководы не найдены)"))->setEnabled(false);
+    m_scanDriveButton->setMenu(m_drivesPopupMenu);
+    // The drive scanner fills this list from an optical disc; until it is there the button waits.
+    m_scanDriveButton->setEnabled(false);
+
+    m_conGrid = new DataGrid(QStringLiteral("ConGrid"), this);
+    m_conGrid->setDataset(m_data->conTable());
+    m_conGrid->setToolTip(QStringLiteral("Текущее содержимое диска"));
+    m_conGrid->setMinimumHeight(120);
+
+    // --- comments -------------------------------------------------------------------------------------
+    m_richEditTabControl = new QTabBar(this);
+    m_richEditTabControl->setObjectName(QStringLiteral("RichEditTabControl"));
+    m_richEditTabControl->setShape(QTabBar::RoundedWest);
+    m_richEditTabControl->addTab(QStringLiteral("Диск"));
+    m_richEditTabControl->addTab(QStringLiteral("Содержимое"));
+    m_richEditTabControl->setDrawBase(false);
+    m_comRichEdit = new QTextEdit(this);
+    m_comRichEdit->setObjectName(QStringLiteral("ComRichEdit"));
+    m_comRichEdit->setAcceptRichText(true);
+    m_comRichEdit->setTabChangesFocus(true);
+    m_comRichEdit->setToolTip(DiskComment);
+    // As tall as its two vertical tabs; the content list takes what is left.
+    m_comRichEdit->setFixedHeight(m_richEditTabControl->sizeHint().height() + 4);
+    m_additionBitBtn = toolButton(this, QStringLiteral("AdditionBitBtn"), QStringLiteral(":/icons/richedit.svg"),
+                                  QStringLiteral("Открыть окно с расширенными возможностями редактирования"));
+    m_templateMenuButton
+        = toolButton(this, QStringLiteral("TemplateMenuButton"), QStringLiteral(":/icons/template.svg"),
+                     QStringLiteral("Загрузить шаблон комментариев"));
+    m_templatesPopupMenu = new QMenu(m_templateMenuButton);
+    m_templatesPopupMenu->setObjectName(QStringLiteral("TemplatesPopupMenu"));
+    m_templatesPopupMenu->addAction(QStringLiteral("(нет шаблонов)"));
+    m_templateMenuButton->setMenu(m_templatesPopupMenu);
+    m_templateMenuButton->setPopupMode(QToolButton::InstantPopup);
+    // The extended comment editor and the comment templates are not there yet.
+    m_additionBitBtn->setEnabled(false);
+    m_templateMenuButton->setEnabled(false);
+
+    // --- picture ----------------------------------------------------------------------------------------
+    m_imageTabControl = new QTabBar(this);
+    m_imageTabControl->setObjectName(QStringLiteral("ImageTabControl"));
+    m_imageTabControl->setShape(QTabBar::RoundedWest);
+    m_imageTabControl->addTab(QStringLiteral("Диск"));
+    m_imageTabControl->addTab(QStringLiteral("Содержимое"));
+    m_imageTabControl->setDrawBase(false);
+    m_imagePanel = new QFrame(this);
+    m_imagePanel->setObjectName(QStringLiteral("ImagePanel"));
+    m_imagePanel->setFrameShape(QFrame::StyledPanel);
+    m_imagePanel->setFrameShadow(QFrame::Sunken);
+    m_imagePanel->setFixedSize(212, 260);
+    m_imagePanel->setBackgroundRole(QPalette::Base);
+    m_imagePanel->setAutoFillBackground(true);
+    m_dvdEditImage = new QLabel(m_imagePanel);
+    m_dvdEditImage->setObjectName(QStringLiteral("DVDEditImage"));
+    m_dvdEditImage->setAlignment(Qt::AlignCenter);
+    m_dvdEditImage->setFixedSize(204, 252);
+    m_dvdEditImage->move(4, 4);
+    m_dvdEditImage->setVisible(false);
+    m_loadImageButton = toolButton(this, QStringLiteral("LoadImageButton"), QStringLiteral(":/icons/image-open.svg"),
+                                   QStringLiteral("Загрузить изображение из папки..."));
+    m_deleteImageButton = toolButton(this, QStringLiteral("DeleteImageButton"),
+                                     QStringLiteral(":/icons/image-delete.svg"), QStringLiteral("Удалить изображение"));
+
+    m_movieWizardBevel = new QWidget(this);
+    m_movieWizardBevel->setObjectName(QStringLiteral("MovieWizardBevel"));
+    m_movieWizardBevel->setToolTip(QStringLiteral("Заполнить форму с подробной информацией о фильме.\n")
+                                   + MovieButtonsHintTail);
+    m_movieWizardBitBtn = new QPushButton(QIcon(QStringLiteral(":/icons/film.svg")),
+                                          QStringLiteral("Информация о фильме"), m_movieWizardBevel);
+    m_movieWizardBitBtn->setObjectName(QStringLiteral("MovieWizardBitBtn"));
+    m_dlPosterBevel = new QWidget(this);
+    m_dlPosterBevel->setObjectName(QStringLiteral("DlPosterBevel"));
+    m_dlPosterBevel->setToolTip(QStringLiteral("Загрузить постер из Интернета.\n") + MovieButtonsHintTail);
+    m_dlPosterBitBtn = new QPushButton(QIcon(QStringLiteral(":/icons/poster.svg")), QString(), m_dlPosterBevel);
+    m_dlPosterBitBtn->setObjectName(QStringLiteral("DlPosterBitBtn"));
+    m_dlPosterBitBtn->setToolTip(QStringLiteral("Загрузить постер из Интернета. \nИспользуется сайт ") + MovieSite);
+    for (QWidget* bevel : { m_movieWizardBevel, m_dlPosterBevel }) {
+        auto* bevelLayout = new QHBoxLayout(bevel);
+        bevelLayout->setContentsMargins(0, 0, 0, 0);
+        bevelLayout->addWidget(bevel->findChild<QPushButton*>());
+    }
+
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("OkButton"));
+    m_okButton->setToolTip(QStringLiteral("Применить измененя"));
+    m_okButton->setMinimumWidth(96);
+    m_cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setToolTip(QStringLiteral("Отменить изменения"));
+    m_cancelButton->setMinimumWidth(96);
+    // Enter belongs to the fields (it adds a content item); only a click or Space confirms the window.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    // --- layout ---------------------------------------------------------------------------------------
+    auto* disk = new QGridLayout;
+    disk->setHorizontalSpacing(8);
+    disk->setVerticalSpacing(7);
+    disk->setColumnStretch(1, 1);
+    int row = 0;
+    {
+        auto* line = new QHBoxLayout;
+        line->addWidget(m_numSpinEdit);
+        line->addSpacing(16);
+        line->addWidget(m_homeCheckBox);
+        line->addStretch(1);
+        disk->addWidget(caption(QStringLiteral("Номер диска:"), this), row, 0);
+        disk->addLayout(line, row++, 1);
+    }
+    {
+        auto* line = new QHBoxLayout;
+        line->addWidget(m_dateSelect);
+        line->addSpacing(12);
+        line->addWidget(new QLabel(QStringLiteral("Кому отдан:"), this));
+        line->addWidget(m_peopleLookupCombobox, 1);
+        line->addWidget(m_addPeopleButton);
+        disk->addWidget(caption(QStringLiteral("Когда отдан:"), this), row, 0);
+        disk->addLayout(line, row++, 1);
+    }
+    {
+        auto* line = new QHBoxLayout;
+        line->addWidget(m_catCheckGroup, 1);
+        auto* buttons = new QVBoxLayout;
+        buttons->setContentsMargins(0, 8, 0, 0);
+        buttons->addWidget(m_addCatButton);
+        buttons->addWidget(m_editCatButton);
+        buttons->addStretch(1);
+        line->addLayout(buttons);
+        auto* label = caption(QStringLiteral("Тип \nсодержимого:"), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setContentsMargins(0, 10, 0, 0);
+        disk->addWidget(label, row, 0);
+        disk->addLayout(line, row++, 1);
+    }
+    {
+        auto* line = new QHBoxLayout;
+        line->addWidget(m_diskTypeDBLookupComboBoxEh);
+        line->addStretch(1);
+        disk->addWidget(caption(QStringLiteral("Носитель:"), this), row, 0);
+        disk->addLayout(line, row++, 1);
+    }
+    disk->addWidget(caption(QStringLiteral("Название:"), this), row, 0);
+    disk->addWidget(m_titleEdit, row++, 1);
+    {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(3);
+        line->addWidget(m_conEdit, 1);
+        line->addSpacing(3);
+        line->addWidget(m_addConButton);
+        line->addWidget(m_editConButton);
+        line->addWidget(m_delConButton);
+        line->addSpacing(6);
+        line->addWidget(m_scanDriveButton);
+        disk->addWidget(caption(QStringLiteral("Содержимое:"), this), row, 0);
+        disk->addLayout(line, row++, 1);
+    }
+    disk->addWidget(m_conGrid, row, 1);
+    disk->setRowStretch(row++, 1);
+    {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(0);
+        auto* tabs = new QVBoxLayout;
+        tabs->addWidget(m_richEditTabControl);
+        tabs->addStretch(1);
+        line->addLayout(tabs);
+        line->addWidget(m_comRichEdit, 1);
+        auto* buttons = new QVBoxLayout;
+        buttons->setContentsMargins(4, 0, 0, 0);
+        buttons->addWidget(m_additionBitBtn);
+        buttons->addWidget(m_templateMenuButton);
+        buttons->addStretch(1);
+        line->addLayout(buttons);
+        auto* label = caption(QStringLiteral("Комментарии:"), this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setContentsMargins(0, 4, 0, 0);
+        disk->addWidget(label, row, 0);
+        disk->addLayout(line, row++, 1);
+    }
+
+    auto* picture = new QVBoxLayout;
+    picture->setSpacing(6);
+    picture->addWidget(new QLabel(QStringLiteral("Изображение:"), this));
+    {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(0);
+        auto* tabs = new QVBoxLayout;
+        tabs->addWidget(m_imageTabControl);
+        tabs->addStretch(1);
+        line->addLayout(tabs);
+        line->addWidget(m_imagePanel);
+        picture->addLayout(line);
+    }
+    {
+        auto* line = new QHBoxLayout;
+        line->addStretch(1);
+        line->addWidget(m_loadImageButton);
+        line->addWidget(m_deleteImageButton);
+        picture->addLayout(line);
+    }
+    picture->addSpacing(10);
+    {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        line->addWidget(m_movieWizardBevel, 1);
+        line->addWidget(m_dlPosterBevel);
+        picture->addLayout(line);
+    }
+    picture->addStretch(1);
+    {
+        auto* line = new QHBoxLayout;
+        line->addStretch(1);
+        line->addWidget(m_okButton);
+        line->addWidget(m_cancelButton);
+        picture->addLayout(line);
+    }
+
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    layout->addLayout(disk, 1);
+    layout->addWidget(separator);
+    layout->addLayout(picture);
+    setFixedSize(860, 640);
+
+    // --- handlers -------------------------------------------------------------------------------------
+    connect(m_numSpinEdit, &QSpinBox::valueChanged, this, &EditForm::numSpinEditChange);
+    connect(m_homeCheckBox, &QCheckBox::clicked, this, &EditForm::homeCheckBoxClick);
+    connect(m_dateSelect, &QDateEdit::dateChanged, this, &EditForm::dateSelectChange);
+    connect(m_peopleLookupCombobox, &QComboBox::currentIndexChanged, this, &EditForm::peopleLookupComboboxChange);
+    connect(m_addPeopleButton, &QToolButton::clicked, this, &EditForm::addPeopleButtonClick);
+    connect(m_addCatButton, &QToolButton::clicked, this, &EditForm::addCatButtonClick);
+    connect(m_editCatButton, &QToolButton::clicked, this, &EditForm::editCatButtonClick);
+    connect(m_diskTypeDBLookupComboBoxEh, &QComboBox::activated, this, &EditForm::diskTypeChange);
+    connect(m_diskTypeDBLookupComboBoxEh->lineEdit(), &QLineEdit::editingFinished, this, &EditForm::diskTypeNotInList);
+    connect(m_titleEdit, &QLineEdit::textChanged, this, &EditForm::titleEditChange);
+    connect(m_conEdit, &QLineEdit::textChanged, this, &EditForm::conEditChange);
+    connect(m_addConButton, &QToolButton::clicked, this, &EditForm::addConButtonClick);
+    connect(m_editConButton, &QToolButton::clicked, this, &EditForm::editConButtonClick);
+    connect(m_delConButton, &QToolButton::clicked, this, &EditForm::delConButtonClick);
+    connect(m_conGrid, &DataGrid::rowActivated, this, &EditForm::editConButtonClick);
+    connect(m_richEditTabControl, &QTabBar::currentChanged, this, &EditForm::richEditTabControlChange);
+    connect(m_comRichEdit->document(), &QTextDocument::contentsChanged, this, &EditForm::comRichEditChange);
+    connect(m_imageTabControl, &QTabBar::currentChanged, this, &EditForm::imageTabControlTabClick);
+    connect(m_loadImageButton, &QToolButton::clicked, this, &EditForm::loadImageButtonClick);
+    connect(m_deleteImageButton, &QToolButton::clicked, this, &EditForm::deleteImageButtonClick);
+    connect(m_movieWizardBitBtn, &QPushButton::clicked, this, &EditForm::movieWizardBitBtnClick);
+    connect(m_dlPosterBitBtn, &QPushButton::clicked, this, &EditForm::dlPosterBitBtnClick);
+    connect(m_okButton, &QPushButton::clicked, this, &EditForm::okButtonClick);
+    connect(m_cancelButton, &QPushButton::clicked, this, &EditForm::cancelButtonClick);
+}
+
+// --- hand-over -----------------------------------------------------------------------------------
+
+void EditForm::setDiscardOnClose(bool discard)
+{
+    m_discardOnClose = discard;
+    m_discardAtOpen = discard;
+}
+
+void EditForm::setCancelEnabled(bool enabled)
+{
+    m_cancelButton->setEnabled(enabled);
+}
+
+int EditForm::categoryCount() const
+{
+    return qMin(m_data->catTable()->rowCount(), Catalogue::MaxCategories);
+}
+
+void EditForm::loadCategories(bool newDisk)
+{
+    qDeleteAll(m_catChecks);
+    m_catChecks.clear();
+    delete m_catLayout;
+    m_catLayout = new QGridLayout(m_catCheckGroup);
+    m_catLayout->setContentsMargins(8, 4, 8, 6);
+    m_catLayout->setVerticalSpacing(2);
+    m_catLayout->setHorizontalSpacing(16);
+
+    Dataset* cat = m_data->catTable();
+    Dataset* disk = m_data->diskTable();
+    const int count = categoryCount();
+    const int columns = count > 5 ? 2 : 1;
+    const int rows = qMax(1, (count + columns - 1) / columns);
+    const int captionField = cat->fieldIndex(QStringLiteral("Category"));
+    for (int i = 0; i < count; ++i) {
+        auto* box = new QCheckBox(cat->value(i, captionField).toString(), m_catCheckGroup);
+        box->setObjectName(QStringLiteral("CatCheckItem%1").arg(i));
+        if (!newDisk && !disk->isEmpty())
+            box->setChecked(disk->value(QStringLiteral("Cat%1").arg(i)).toBool());
+        // Item i of column c: the items fill the first column from the top, then the second.
+        m_catLayout->addWidget(box, i % rows, i / rows);
+        connect(box, &QCheckBox::toggled, this, &EditForm::catCheckGroupChange);
+        m_catChecks.append(box);
+    }
+    for (int c = 0; c < columns; ++c)
+        m_catLayout->setColumnStretch(c, 1);
+    m_editCatButton->setEnabled(count >= 1);
+    m_addCatButton->setEnabled(count < Catalogue::MaxCategories);
+}
+
+bool EditForm::hasMovieCategory() const
+{
+    Dataset* cat = m_data->catTable();
+    const int movieField = cat->fieldIndex(QStringLiteral("Movie"));
+    for (int i = 0; i < m_catChecks.size() && i < cat->rowCount(); ++i) {
+        if (m_catChecks[i]->isChecked() && cat->value(i, movieField).toBool())
+            return true;
+    }
+    return false;
+}
+
+bool EditForm::storeCategories(QString* error)
+{
+    Dataset* disk = m_data->diskTable();
+    if (disk->isEmpty())
+        return true;
+    if (!editDisk())
+        return false;
+    for (int i = 0; i < m_catChecks.size(); ++i)
+        disk->setValue(QStringLiteral("Cat%1").arg(i), m_catChecks[i]->isChecked());
+    return disk->post(error);
+}
+
+bool EditForm::editDisk()
+{
+    Dataset* disk = m_data->diskTable();
+    if (disk->state() == Dataset::State::Edit || disk->state() == Dataset::State::Insert)
+        return true;
+    return !disk->isEmpty() && disk->edit();
+}
+
+// --- showing -------------------------------------------------------------------------------------
+
+void EditForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window restored by the window manager is not a new hand-over.
+    if (!event->spontaneous())
+        formShow();
+}
+
+void EditForm::formShow()
+{
+    m_closing = false;
+    m_returnRecorded = false;
+    Dataset* disk = m_data->diskTable();
+    Dataset* con = m_data->conTable();
+    editDisk();
+    con->reopen();
+    // A row just created holds the engine's "no" in "Home"; a disk lent to nobody on no date is a
+    // disk in stock.
+    if (m_discardAtOpen && !disk->isEmpty() && !disk->value(QStringLiteral("Home")).toBool()
+        && !disk->value(QStringLiteral("Who")).isValid() && !disk->value(QStringLiteral("DateOut")).isValid())
+        disk->setValue(QStringLiteral("Home"), true);
+
+    // A new disk owns no picture yet; a file under its key is left over from a record gone before.
+    if (m_discardAtOpen && !disk->isEmpty())
+        PictureFiles::removePicture(
+            PictureFiles::diskPicturePath(m_mainForm->dataFolder(), disk->value(QStringLiteral("Key")).toLongLong()));
+
+    m_loading = true;
+    fillBorrowers();
+    fillDiskTypes();
+    showDiskValues();
+    refreshContentTabs();
+    m_imageTabControl->setCurrentIndex(m_imageTabControl->isTabEnabled(1) ? 1 : 0);
+    m_loading = false;
+    imageTabControlTabClick();
+
+    const bool home = m_homeCheckBox->isChecked();
+    setLendControlsEnabled(!home);
+    // Text left from an earlier showing must not pass itself off as the title of this disk.
+    m_loading = true;
+    m_conEdit->clear();
+    m_loading = false;
+    m_conEdit->setFocus();
+
+    const bool hasText = currentContentHasText();
+    m_delConButton->setEnabled(hasText);
+    m_editConButton->setEnabled(hasText);
+    m_titleEdit->setEnabled(hasText);
+    enableMovieButtons(hasMovieCategory() && hasText);
+
+    if (!disk->value(QStringLiteral("DiskType")).isValid()) {
+        const int dvd5 = m_diskTypeDBLookupComboBoxEh->findText(QStringLiteral("DVD5"), Qt::MatchFixedString);
+        if (dvd5 >= 0) {
+            m_diskTypeDBLookupComboBoxEh->setCurrentIndex(dvd5);
+            diskTypeChange(dvd5);
+        } else {
+            m_diskTypeDBLookupComboBoxEh->setEditText(QStringLiteral("DVD5"));
+        }
+    }
+
+    if (!home) {
+        m_lentBorrowerAtOpen = disk->value(QStringLiteral("Who"));
+        m_lentDateAtOpen = disk->value(QStringLiteral("DateOut"));
+    } else {
+        m_lentBorrowerAtOpen = QVariant();
+        m_lentDateAtOpen = QVariant();
+    }
+
+    int commentTab = m_richEditTabControl->isTabEnabled(1) ? 1 : 0;
+    if (m_commentFocused) {
+        commentTab
+            = (m_mainForm->commentDataset() == m_data->diskQuery() || !m_richEditTabControl->isTabEnabled(1)) ? 0 : 1;
+    }
+    m_loading = true;
+    m_richEditTabControl->setCurrentIndex(commentTab);
+    m_loading = false;
+    richEditTabControlChange();
+    if (m_commentFocused)
+        m_comRichEdit->setFocus();
+}
+
+void EditForm::fillBorrowers()
+{
+    Dataset* people = m_data->peopleTable();
+    const bool loading = m_loading;
+    m_loading = true;
+    m_peopleLookupCombobox->clear();
+    const int keyField = people->fieldIndex(QStringLiteral("Key"));
+    const int nameField = people->fieldIndex(QStringLiteral("Name"));
+    for (int row = 0; row < people->rowCount(); ++row)
+        m_peopleLookupCombobox->addItem(people->value(row, nameField).toString(), people->value(row, keyField));
+    const QVariant who = m_data->diskTable()->value(QStringLiteral("Who"));
+    m_peopleLookupCombobox->setCurrentIndex(who.isValid() ? m_peopleLookupCombobox->findData(who) : -1);
+    m_loading = loading;
+}
+
+void EditForm::fillDiskTypes()
+{
+    Dataset* types = m_data->diskTypeTable();
+    const bool loading = m_loading;
+    m_loading = true;
+    m_diskTypeDBLookupComboBoxEh->clear();
+    const int keyField = types->fieldIndex(QStringLiteral("Key"));
+    const int nameField = types->fieldIndex(QStringLiteral("DiskType"));
+    for (int row = 0; row < types->rowCount(); ++row)
+        m_diskTypeDBLookupComboBoxEh->addItem(types->value(row, nameField).toString(), types->value(row, keyField));
+    const QVariant type = m_data->diskTable()->value(QStringLiteral("DiskType"));
+    const int index = type.isValid() ? m_diskTypeDBLookupComboBoxEh->findData(type) : -1;
+    m_diskTypeDBLookupComboBoxEh->setCurrentIndex(index);
+    if (index < 0)
+        m_diskTypeDBLookupComboBoxEh->setEditText(QString());
+    m_loading = loading;
+}
+
+void EditForm::showDiskValues()
+{
+    Dataset* disk = m_data->diskTable();
+    const bool loading = m_loading;
+    m_loading = true;
+    m_numSpinEdit->setValue(disk->value(QStringLiteral("Number")).toInt());
+    const bool home = disk->isEmpty() || disk->value(QStringLiteral("Home")).toBool();
+    m_homeCheckBox->setChecked(home);
+    const QVariant dateOut = disk->value(QStringLiteral("DateOut"));
+    m_dateSelect->setDate(dateOut.isValid() ? dateOut.toDate() : m_dateSelect->minimumDate());
+    m_titleEdit->setText(disk->value(QStringLiteral("Title")).toString());
+    m_loading = loading;
+}
+
+void EditForm::setLendControlsEnabled(bool enabled)
+{
+    m_dateSelect->setEnabled(enabled);
+    m_peopleLookupCombobox->setEnabled(enabled);
+    m_addPeopleButton->setEnabled(enabled);
+}
+
+bool EditForm::currentContentHasText() const
+{
+    Dataset* con = m_data->conTable();
+    return con->isOpen() && !con->isEmpty() && !con->value(QStringLiteral("Content")).toString().isEmpty();
+}
+
+bool EditForm::anyContentWithText() const
+{
+    Dataset* con = m_data->conTable();
+    const int field = con->fieldIndex(QStringLiteral("Content"));
+    for (int row = 0; row < con->rowCount(); ++row) {
+        if (!con->value(row, field).toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool EditForm::movieFilterOn() const
+{
+    const QAction* movieButton = m_mainForm->action(QStringLiteral("MovieButton"));
+    return movieButton && movieButton->isChecked();
+}
+
+QWidget* EditForm::messageParent()
+{
+    return isVisible() ? static_cast<QWidget*>(this) : static_cast<QWidget*>(m_mainForm);
+}
+
+// --- disk fields ---------------------------------------------------------------------------------
+
+void EditForm::numSpinEditChange(int value)
+{
+    if (m_loading || !editDisk())
+        return;
+    m_data->diskTable()->setValue(QStringLiteral("Number"), value);
+}
+
+void EditForm::homeCheckBoxClick()
+{
+    if (!isVisible() || !editDisk())
+        return;
+    Dataset* disk = m_data->diskTable();
+    const bool home = m_homeCheckBox->isChecked();
+    const QDate today = Clock::instance().today();
+    setLendControlsEnabled(!home);
+    if (home) {
+        const QVariant dateOut = disk->value(QStringLiteral("DateOut"));
+        const QVariant who = disk->value(QStringLiteral("Who"));
+        if (dateOut.isValid() && who.isValid()) {
+            QString error;
+            if (!m_data->recordReturn(disk->value(QStringLiteral("Key")).toLongLong(), who, dateOut, today, &error)) {
+                // The history did not take the return: the disk stays lent, as the history says.
+                m_homeCheckBox->setChecked(false);
+                setLendControlsEnabled(true);
+                MessageService::error(this, QStringLiteral("Не удалось записать возврат диска в историю."), error);
+                return;
+            }
+            m_returnRecorded = true;
+        }
+        disk->setValue(QStringLiteral("Home"), true);
+        disk->setValue(QStringLiteral("DateOut"), QVariant());
+        disk->setValue(QStringLiteral("Who"), QVariant());
+        m_loading = true;
+        m_dateSelect->setDate(today);
+        m_peopleLookupCombobox->setCurrentIndex(-1);
+        m_loading = false;
+    } else {
+        m_loading = true;
+        m_dateSelect->setDate(today);
+        m_loading = false;
+        disk->setValue(QStringLiteral("Home"), false);
+        disk->setValue(QStringLiteral("DateOut"), today);
+    }
+}
+
+void EditForm::dateSelectChange()
+{
+    if (m_loading || m_homeCheckBox->isChecked() || !editDisk())
+        return;
+    const QDate date = m_dateSelect->date();
+    m_data->diskTable()->setValue(QStringLiteral("DateOut"),
+                                  date == m_dateSelect->minimumDate() ? QVariant() : QVariant(date));
+}
+
+void EditForm::peopleLookupComboboxChange(int index)
+{
+    if (m_loading || !editDisk())
+        return;
+    m_data->diskTable()->setValue(QStringLiteral("Who"),
+                                  index < 0 ? QVariant() : m_peopleLookupCombobox->itemData(index));
+}
+
+void EditForm::addPeopleButtonClick()
+{
+    AddPeopleForm dialog(m_data, this);
+    if (dialog.exec() != QDialog::Accepted || !dialog.addedKey().isValid())
+        return;
+    if (editDisk())
+        m_data->diskTable()->setValue(QStringLiteral("Who"), dialog.addedKey());
+    fillBorrowers();
+}
+
+void EditForm::catCheckGroupChange()
+{
+    enableMovieButtons(hasMovieCategory() && currentContentHasText());
+}
+
+void EditForm::addCatButtonClick()
+{
+    if (m_data->catTable()->rowCount() >= Catalogue::MaxCategories) {
+        MessageService::information(this, QStringLiteral("Добавить больше десяти категогрий невозможно!"));
+        return;
+    }
+    // The marks go into the record first, so that the rebuilt group shows them again. A record that
+    // cannot be stored yet (a number taken) keeps them in its edit buffer all the same.
+    storeCategories();
+    AddCatForm dialog(m_mainForm, this);
+    connect(&dialog, &AddCatForm::categoryAdded, this, [this] { loadCategories(false); });
+    dialog.exec();
+    editDisk();
+    catCheckGroupChange();
+}
+
+void EditForm::editCatButtonClick()
+{
+    storeCategories();
+    EditCatForm dialog(m_mainForm, this);
+    dialog.exec();
+    loadCategories(false);
+    editDisk();
+    catCheckGroupChange();
+}
+
+void EditForm::diskTypeChange(int index)
+{
+    if (m_loading || index < 0 || !editDisk())
+        return;
+    m_data->diskTable()->setValue(QStringLiteral("DiskType"), m_diskTypeDBLookupComboBoxEh->itemData(index));
+}
+
+void EditForm::diskTypeNotInList()
+{
+    if (m_loading || !isVisible())
+        return;
+    const QString text = m_diskTypeDBLookupComboBoxEh->currentText();
+    if (text.trimmed().isEmpty())
+        return;
+    const int found = m_diskTypeDBLookupComboBoxEh->findText(text, Qt::MatchFixedString);
+    if (found >= 0) {
+        // A known name typed in any letter case is that media type.
+        if (m_diskTypeDBLookupComboBoxEh->currentIndex() != found
+            || m_data->diskTable()->value(QStringLiteral("DiskType"))
+                != m_diskTypeDBLookupComboBoxEh->itemData(found)) {
+            m_loading = true;
+            m_diskTypeDBLookupComboBoxEh->setCurrentIndex(found);
+            m_loading = false;
+            diskTypeChange(found);
+        }
+        return;
+    }
+    Dataset* types = m_data->diskTypeTable();
+    QString error;
+    if (!types->append(&error)) {
+        MessageService::error(this, QStringLiteral("Не удалось добавить носитель."), error);
+        return;
+    }
+    types->setValue(QStringLiteral("DiskType"), text);
+    if (!types->post(&error)) {
+        types->cancel();
+        MessageService::error(this, QStringLiteral("Не удалось добавить носитель."), error);
+        return;
+    }
+    const QVariant key = types->value(QStringLiteral("Key"));
+    if (editDisk())
+        m_data->diskTable()->setValue(QStringLiteral("DiskType"), key);
+    fillDiskTypes();
+}
+
+void EditForm::titleEditChange(const QString& text)
+{
+    if (m_loading || !editDisk())
+        return;
+    m_data->diskTable()->setValue(QStringLiteral("Title"), text);
+}
+
+// --- contents ------------------------------------------------------------------------------------
+
+void EditForm::conEditChange(const QString& text)
+{
+    // Until the disk has a content item, its title is what is being typed as the first one.
+    if (!m_loading && !anyContentWithText())
+        m_titleEdit->setText(text);
+}
+
+void EditForm::addConButtonClick()
+{
+    const QString text = m_conEdit->text();
+    if (text.trimmed().isEmpty()) {
+        m_conEdit->setFocus();
+        return;
+    }
+    Dataset* con = m_data->conTable();
+    QString error;
+    if (!con->append(&error)) {
+        MessageService::error(this, QStringLiteral("Не удалось добавить содержимое."), error);
+        m_conEdit->setFocus();
+        return;
+    }
+    con->setValue(QStringLiteral("Content"), text);
+    if (!con->post(&error)) {
+        con->cancel();
+        MessageService::error(this, QStringLiteral("Не удалось добавить содержимое."), error);
+        m_conEdit->setFocus();
+        return;
+    }
+    // A catalogue made elsewhere may hand out a key again; a picture left under it is not this item's.
+    PictureFiles::removePicture(
+        PictureFiles::contentPicturePath(m_mainForm->dataFolder(), con->value(QStringLiteral("Key")).toLongLong()));
+    m_loading = true;
+    m_conEdit->clear();
+    m_loading = false;
+    refreshContentTabs();
+    m_imageTabControl->setCurrentIndex(1);
+    imageTabControlTabClick();
+    m_richEditTabControl->setCurrentIndex(1);
+    bindComment();
+    m_delConButton->setEnabled(true);
+    m_editConButton->setEnabled(true);
+    m_titleEdit->setEnabled(true);
+    enableMovieButtons(hasMovieCategory() && !con->isEmpty());
+    m_conEdit->setFocus();
+}
+
+void EditForm::editConButtonClick()
+{
+    Dataset* con = m_data->conTable();
+    if (con->isEmpty() || !currentContentHasText())
+        return;
+    // A pending comment is stored first: the dialog's Cancel discards only its own change.
+    QString error;
+    if (!con->checkBrowseMode(&error) || !con->edit(&error)) {
+        MessageService::error(this, QStringLiteral("Не удалось сохранить содержимое."), error);
+        return;
+    }
+    EditConForm dialog(m_data, this);
+    dialog.exec();
+    refreshContentTabs();
+    m_imageTabControl->setCurrentIndex(1);
+    imageTabControlTabClick();
+    m_richEditTabControl->setCurrentIndex(1);
+    bindComment();
+    m_delConButton->setEnabled(true);
+}
+
+void EditForm::delConButtonClick()
+{
+    deleteCurrentContent();
+    refreshContentTabs();
+    const bool remain = !m_data->conTable()->isEmpty();
+    m_delConButton->setEnabled(remain);
+    m_editConButton->setEnabled(remain);
+    enableMovieButtons(hasMovieCategory() && remain);
+}
+
+bool EditForm::deleteCurrentContent()
+{
+    Dataset* con = m_data->conTable();
+    if (con->isEmpty())
+        return true;
+    if (isVisible() && m_imageTabControl->currentIndex() == 1)
+        showPicture(false);
+    QString error;
+    if (!m_data->deleteCurrentContent(m_mainForm->dataFolder(), &error)) {
+        MessageService::error(messageParent(), QStringLiteral("Не удалось удалить содержимое."), error);
+        return false;
+    }
+    return true;
+}
+
+void EditForm::refreshContentTabs()
+{
+    Dataset* con = m_data->conTable();
+    const bool has = currentContentHasText();
+    m_imageTabControl->setTabEnabled(1, has);
+    m_richEditTabControl->setTabEnabled(1, has);
+    m_conGrid->datasetModel()->setColumnTitle(
+        0, has ? QStringLiteral("Содержимое (%1)").arg(con->rowCount()) : QStringLiteral("Содержимое"));
+}
+
+void EditForm::conTableScrolled()
+{
+    if (!isVisible() || m_closing || m_loading)
+        return;
+    if (m_imageTabControl->currentIndex() == 1 && !m_data->conTable()->isEmpty())
+        imageTabControlTabClick();
+    if (m_richEditTabControl->currentIndex() == 1)
+        bindComment();
+}
+
+// --- comments ------------------------------------------------------------------------------------
+
+void EditForm::richEditTabControlChange()
+{
+    if (m_loading)
+        return;
+    Dataset* disk = m_data->diskTable();
+    Dataset* con = m_data->conTable();
+    if (m_richEditTabControl->currentIndex() == 1) {
+        // A disk that cannot be stored yet (a number taken) keeps its changes in the edit buffer; the
+        // checks on closing name the fault.
+        disk->post();
+        m_comRichEdit->setToolTip(ContentComment);
+    } else {
+        if (!con->post())
+            con->cancel();
+        m_comRichEdit->setToolTip(DiskComment);
+    }
+    editDisk();
+    if (!con->isEmpty())
+        con->edit();
+    bindComment();
+}
+
+void EditForm::bindComment()
+{
+    Dataset* con = m_data->conTable();
+    const bool content = m_richEditTabControl->currentIndex() == 1 && !con->isEmpty();
+    m_commentDataset = content ? con : m_data->diskTable();
+    const QString rtf
+        = m_commentDataset->isEmpty() ? QString() : m_commentDataset->value(QStringLiteral("Comment")).toString();
+    m_loadingComment = true;
+    RtfReader reader;
+    reader.read(rtf, m_comRichEdit->document());
+    // Typing starts in the box's own font, whatever the last comment ended with.
+    m_comRichEdit->setCurrentCharFormat(QTextCharFormat());
+    m_loadingComment = false;
+}
+
+void EditForm::comRichEditChange()
+{
+    if (m_loadingComment || !m_commentDataset || m_commentDataset->isEmpty())
+        return;
+    if (m_commentDataset->state() == Dataset::State::Browse && !m_commentDataset->edit())
+        return;
+    QTextDocument* document = m_comRichEdit->document();
+    // An emptied comment is no comment, as for a record that never had one.
+    m_commentDataset->setValue(QStringLiteral("Comment"),
+                               document->isEmpty() ? QVariant() : QVariant(RtfWriter::toRtfText(*document)));
+}
+
+// --- pictures ------------------------------------------------------------------------------------
+
+EditForm::PictureTarget EditForm::pictureTarget(bool forDelete) const
+{
+    PictureTarget target;
+    const QString folder = m_mainForm->dataFolder();
+    auto use = [&](Dataset* dataset, bool content) {
+        if (!dataset->isOpen() || dataset->isEmpty())
+            return;
+        const QVariant key = dataset->value(QStringLiteral("Key"));
+        if (!key.isValid())
+            return;
+        target.valid = true;
+        target.content = content;
+        target.path = content ? PictureFiles::contentPicturePath(folder, key.toLongLong())
+                              : PictureFiles::diskPicturePath(folder, key.toLongLong());
+    };
+    if (isVisible()) {
+        if (m_imageTabControl->currentIndex() == 1)
+            use(m_data->conTable(), true);
+        else
+            use(m_data->diskTable(), false);
+    } else if (!m_mainForm->isDiskPage()) {
+        use(m_data->conQuery(), true);
+    } else if (!forDelete && m_mainForm->contentPictureTarget()) {
+        use(m_data->conTable(), true);
+    } else {
+        use(m_data->diskQuery(), false);
+    }
+    return target;
+}
+
+void EditForm::showPicture(bool visible, const QPixmap& picture)
+{
+    m_shownPicture = visible ? picture : QPixmap();
+    if (visible && !picture.isNull()) {
+        m_dvdEditImage->setPixmap(
+            picture.scaled(m_dvdEditImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        m_dvdEditImage->clear();
+    }
+    m_dvdEditImage->setVisible(visible);
+    m_deleteImageButton->setEnabled(visible);
+}
+
+void EditForm::imageTabControlTabClick()
+{
+    if (m_loading)
+        return;
+    Dataset* con = m_data->conTable();
+    Dataset* disk = m_data->diskTable();
+    QString path;
+    QString hint;
+    if (m_imageTabControl->currentIndex() == 1) {
+        const QVariant key = con->isEmpty() ? QVariant() : con->value(QStringLiteral("Key"));
+        if (key.isValid())
+            path = PictureFiles::contentPicturePath(m_mainForm->dataFolder(), key.toLongLong());
+        hint = ContentPicture;
+    } else {
+        const QVariant key = disk->isEmpty() ? QVariant() : disk->value(QStringLiteral("Key"));
+        if (key.isValid())
+            path = PictureFiles::diskPicturePath(m_mainForm->dataFolder(), key.toLongLong());
+        hint = DiskPicture;
+    }
+    m_dvdEditImage->setToolTip(hint);
+    m_imagePanel->setToolTip(hint);
+    QPixmap picture;
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        picture.load(path);
+    showPicture(!picture.isNull(), picture);
+}
+
+void EditForm::loadImageButtonClick()
+{
+    QWidget* parent = messageParent();
+    const QString fileName = MessageService::instance()->getOpenFileName(
+        parent, QStringLiteral("Загрузить изображение"), QString(),
+        QStringLiteral("JPEG Image File (*.jpg *.jpeg);;PNG Image File (*.png)"));
+    if (fileName.isEmpty())
+        return;
+    const PictureTarget target = pictureTarget(false);
+    if (!target.valid)
+        return;
+    const bool editorShows = isVisible();
+
+    // Only a picture that reads back whole is taken; nothing is written otherwise.
+    QByteArray bytes;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxPictureFileBytes)
+        bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    QImage image;
+    if (format == "jpeg" || format == "png")
+        image = reader.read();
+    if (image.isNull()) {
+        MessageService::error(parent, QStringLiteral("Не удалось открыть файл ") + fileName);
+        if (editorShows)
+            showPicture(false);
+        return;
+    }
+
+    // A JPEG is kept as it is. Picture files are JPEG by name and by every reader of them, so a PNG
+    // is turned into one, on white where it was transparent.
+    QByteArray stored = bytes;
+    if (format != "jpeg") {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        stored.clear();
+        QBuffer jpeg(&stored);
+        jpeg.open(QIODevice::WriteOnly);
+        if (!flat.save(&jpeg, "JPG", 95))
+            stored.clear();
+    }
+    QString error;
+    if (stored.isEmpty() || !PictureFiles::storePicture(stored, target.path, &error)) {
+        MessageService::error(parent, QStringLiteral("Не удалось сохранить изображение в базе данных!"), error);
+        if (editorShows)
+            showPicture(false);
+        m_mainForm->refreshInfoPanel();
+        return;
+    }
+    if (editorShows)
+        showPicture(true, QPixmap::fromImage(image));
+    m_mainForm->refreshInfoPanel();
+}
+
+void EditForm::deleteImageButtonClick()
+{
+    const PictureTarget target = pictureTarget(true);
+    if (!target.valid)
+        return;
+    QWidget* parent = messageParent();
+    const bool editorShows = isVisible();
+    Dataset* disk = editorShows ? m_data->diskTable() : m_data->diskQuery();
+    const QString number = disk->isEmpty() ? QString() : disk->value(QStringLiteral("Number")).toString();
+    const QString text = target.content
+        ? QStringLiteral("Вы уверены, что хотите удалить изображение для текущего содержимого диска №") + number
+        : QStringLiteral("Вы уверены, что хотите удалить изображение для диска №") + number;
+    const auto answer
+        = MessageService::instance()->showMessage(parent, MessageService::Icon::Warning, QStringLiteral("Внимание!"),
+                                                  text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    if (editorShows)
+        showPicture(false);
+    if (!PictureFiles::removePicture(target.path)) {
+        MessageService::error(parent, QStringLiteral("Не удалось удалить файл изображения ") + target.path);
+        if (editorShows)
+            imageTabControlTabClick();
+    }
+    m_mainForm->refreshInfoPanel();
+}
+
+// --- movie ---------------------------------------------------------------------------------------
+
+void EditForm::enableMovieButtons(bool on)
+{
+    m_movieWizardBitBtn->setEnabled(on);
+    m_dlPosterBitBtn->setEnabled(on);
+    m_movieWizardBevel->setEnabled(on);
+    m_dlPosterBevel->setEnabled(on);
+}
+
+void EditForm::movieWizardBitBtnClick()
+{
+    Dataset* con = m_data->conTable();
+    Dataset* movie = m_data->movieTable();
+    if (!m_movieWizard || con->isEmpty())
+        return;
+    QString error;
+    if (!con->checkBrowseMode(&error)) {
+        MessageService::error(this, QStringLiteral("Не удалось сохранить содержимое."), error);
+        return;
+    }
+    const bool newRecord = movie->isEmpty();
+    const bool ready = newRecord ? movie->append(&error) : movie->edit(&error);
+    if (!ready) {
+        MessageService::error(this, QStringLiteral("Не удалось открыть информацию о фильме."), error);
+        return;
+    }
+    if (newRecord)
+        movie->setValue(QStringLiteral("ConKey"), con->value(QStringLiteral("Key")));
+    // The movie editor opens over this window: hiding a window that runs its own modal loop would end it.
+    const bool allEmpty = m_movieWizard(newRecord);
+    if (allEmpty) {
+        if (movie->state() == Dataset::State::Insert)
+            movie->cancel();
+        else if (!movie->remove(&error))
+            MessageService::error(this, QStringLiteral("Не удалось удалить информацию о фильме."), error);
+    } else if (!movie->post(&error)) {
+        movie->cancel();
+        MessageService::error(this, QStringLiteral("Не удалось сохранить информацию о фильме."), error);
+    }
+}
+
+void EditForm::dlPosterBitBtnClick()
+{
+    // The poster search is not there yet.
+}
+
+// --- closing -------------------------------------------------------------------------------------
+
+bool EditForm::validateDisk()
+{
+    Dataset* disk = m_data->diskTable();
+    Dataset* con = m_data->conTable();
+    QString lines;
+    const int number = m_numSpinEdit->value();
+    if (number < 1 || number > MaxDiskNumber) {
+        lines += QStringLiteral("- Неверный номер диска.\n");
+    } else {
+        const QVariant taken
+            = m_data->serviceScalar(QStringLiteral("SELECT COUNT(*) AS Res FROM Диски WHERE Number = ? AND Key <> ?"),
+                                    { number, disk->value(QStringLiteral("Key")) });
+        if (taken.toLongLong() > 0)
+            lines += QStringLiteral("- Диск с таким номером уже есть в базе.\n");
+    }
+    if (!m_homeCheckBox->isChecked() && m_peopleLookupCombobox->currentText().isEmpty())
+        lines += QStringLiteral("- Выберите кому отдан диск.\n");
+    if (con->isEmpty() || !currentContentHasText())
+        lines += QStringLiteral("- У диска должно быть содержимое.\n");
+    bool anyCategory = false;
+    for (int i = 0; i < m_catChecks.size() && i < categoryCount(); ++i)
+        anyCategory = anyCategory || m_catChecks[i]->isChecked();
+    if (!anyCategory)
+        lines += QStringLiteral("- Диск должен принадлежать по крайней мере одной категории.\n");
+    if (!lines.isEmpty()) {
+        MessageService::warning(this, QStringLiteral("Обнаружены следующие ошибки: \n") + lines);
+        return false;
+    }
+    if (m_titleEdit->text().isEmpty())
+        m_titleEdit->setText(con->value(0, con->fieldIndex(QStringLiteral("Content"))).toString());
+    return true;
+}
+
+void EditForm::okButtonClick()
+{
+    m_discardOnClose = false;
+    diskTypeNotInList();
+    addConButtonClick();
+    done(QDialog::Accepted);
+}
+
+void EditForm::cancelButtonClick()
+{
+    m_discardOnClose = true;
+    done(QDialog::Rejected);
+}
+
+void EditForm::done(int result)
+{
+    if (m_closing)
+        return;
+    // FormCloseQuery: a kept disk must pass the checks; a discarded one closes without them.
+    if (!m_discardOnClose && !validateDisk()) {
+        m_discardOnClose = m_discardAtOpen;
+        return;
+    }
+    if (!formClose()) {
+        m_discardOnClose = m_discardAtOpen;
+        return;
+    }
+    QDialog::done(result);
+}
+
+bool EditForm::formClose()
+{
+    Dataset* disk = m_data->diskTable();
+    Dataset* con = m_data->conTable();
+    Dataset* diskQuery = m_data->diskQuery();
+    const bool discard = m_discardOnClose;
+
+    // Store what is pending; a kept disk that cannot be stored leaves the window open.
+    QString error;
+    bool stored = storeCategories(&error);
+    if (con->state() == Dataset::State::Edit || con->state() == Dataset::State::Insert) {
+        QString conError;
+        if (!con->post(&conError)) {
+            stored = false;
+            error = conError;
+        }
+    }
+    if (!discard && !stored) {
+        MessageService::error(this, QStringLiteral("Не удалось сохранить диск."), error);
+        editDisk();
+        return false;
+    }
+    m_closing = true;
+    if (movieFilterOn()) {
+        diskQuery->setFilter(
+            CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Filter));
+    }
+
+    if (discard) {
+        con->cancel();
+        disk->cancel();
+        // Rows, lending history and picture files of the new disk go together or not at all.
+        if (!disk->isEmpty() && !m_data->deleteCurrentDisk(m_mainForm->dataFolder(), &error))
+            MessageService::error(this, QStringLiteral("Не удалось удалить новый диск."), error);
+        if (disk->isEmpty())
+            disk->reopen();
+    } else if (!disk->isEmpty() && !disk->value(QStringLiteral("Home")).toBool()) {
+        const QVariant who = disk->value(QStringLiteral("Who"));
+        const QVariant dateOut = disk->value(QStringLiteral("DateOut"));
+        // A return recorded in this session closed the open lending: the lend is a new one.
+        if (m_returnRecorded || who != m_lentBorrowerAtOpen || dateOut != m_lentDateAtOpen) {
+            if (!m_data->recordLend(disk->value(QStringLiteral("Key")).toLongLong(), who, dateOut.toDate(), &error))
+                MessageService::error(this, QStringLiteral("Не удалось записать выдачу диска в историю."), error);
+        }
+    }
+
+    if (con->master() == disk)
+        m_data->setConTableMaster(diskQuery);
+    m_mainForm->setRelocateKey(disk->isEmpty() ? 0 : int(disk->value(QStringLiteral("Key")).toLongLong()));
+    refreshMainWindow();
+    return true;
+}
+
+void EditForm::refreshMainWindow()
+{
+    Dataset* diskQuery = m_data->diskQuery();
+    Dataset* conQuery = m_data->conQuery();
+    const int key = m_mainForm->relocateKey();
+    diskQuery->reopen();
+    if (movieFilterOn()) {
+        m_data->setContentsCondition(
+            CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Sql));
+    } else {
+        conQuery->reopen();
+    }
+    m_mainForm->applyGridSorting();
+    if (!diskQuery->isEmpty())
+        diskQuery->locate(QStringLiteral("Key"), key);
+    // The contents list keeps to the selected disk, also after a discard, so that the two lists and
+    // the information panel agree.
+    if (!conQuery->locate(QStringLiteral("LinkKey"), key))
+        conQuery->first();
+    if (!diskQuery->isEmpty())
+        diskQuery->locate(QStringLiteral("Key"), key);
+    m_mainForm->updateCommandStates();
+    m_mainForm->updateCounters();
+    m_mainForm->refreshInfoPanel();
+    m_mainForm->reopenDiskContents();
+}
+
+// --- keys and mouse ------------------------------------------------------------------------------
+
+bool EditForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_conEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            addConButtonClick();
+            return true;
+        }
+    } else if (watched == m_titleEdit) {
+        if (event->type() == QEvent::FocusIn) {
+            // After the focus-in's own cursor placement.
+            QTimer::singleShot(0, m_titleEdit, &QLineEdit::selectAll);
+        } else if (event->type() == QEvent::MouseButtonRelease && !m_titleEdit->hasSelectedText()) {
+            m_titleEdit->selectAll();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,187 @@
+#pragma once
+// "Редактирование": the modal disk editor. It holds no copy of the data: its controls are bound to
+// the current records of the shared data module (the disk DiskTable is on, that disk's contents in
+// ConTable) and every change goes into those records at once. Closing decides what stays: a disk
+// that "Новый" has just created (DiscardOnClose) is deleted again with its contents, movie rows,
+// history and picture files unless OK confirmed it; otherwise the checks of validateDisk() must pass
+// and the lend is recorded. Either way the main window's lists are re-read and the disk re-selected.
+//
+// The main window hands a disk over by positioning DiskTable (and, for a new disk, linking ConTable
+// to it), then calls loadCategories(), setCancelEnabled(), setDiscardOnClose(), setCommentFocused()
+// and exec(). The picture commands also serve the main window's picture menu while the editor is
+// hidden; they then act on the record the main window shows.
+
+#include <QDialog>
+#include <QPixmap>
+#include <QVariant>
+
+#include <functional>
+
+class BaseDataModule;
+class DataGrid;
+class Dataset;
+class MainForm;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTabBar;
+class QTextEdit;
+class QToolButton;
+
+class EditForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit EditForm(MainForm* mainForm, QWidget* parent = nullptr);
+    ~EditForm() override;
+
+    /// LoadCategories: one check item per category in table order, in two columns above five; for
+    /// an existing disk (newDisk false) item i is checked when the disk's Cat<i> is.
+    void loadCategories(bool newDisk);
+    /// DiscardOnClose: the disk shown is new and is deleted again unless OK confirms it. The value
+    /// set before showing is also the one a failed check returns to.
+    void setDiscardOnClose(bool discard);
+    bool discardOnClose() const { return m_discardOnClose; }
+    /// CommentFocused: the main window's comment box had the focus, so the editor starts on the
+    /// comment it showed.
+    void setCommentFocused(bool focused) { m_commentFocused = focused; }
+    /// "Отмена" is offered for a new disk only.
+    void setCancelEnabled(bool enabled);
+
+    /// DeleteCurrentContent: the current content item with its movie row and picture file.
+    bool deleteCurrentContent();
+    /// RefreshContentTabs: the content tabs and the content column's caption follow the list.
+    void refreshContentTabs();
+    /// HasMovieCategory: a checked category is a film category.
+    bool hasMovieCategory() const;
+    /// ValidateDisk: the checks before a confirmed close; a failure is shown and answers false.
+    bool validateDisk();
+
+    /// LoadImageButtonClick: loads a JPEG or PNG file as the picture of the picture target.
+    void loadImageButtonClick();
+    /// DeleteImageButtonClick: deletes the picture of the picture target after asking.
+    void deleteImageButtonClick();
+
+    /// The movie information editor, shown on MovieTable's current row (an appended row when
+    /// newRecord); it answers whether every field it shows is empty. Until one is installed the
+    /// movie button does nothing.
+    void setMovieWizard(std::function<bool(bool newRecord)> wizard) { m_movieWizard = std::move(wizard); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct PictureTarget
+    {
+        bool valid = false;
+        bool content = false;
+        QString path;
+    };
+
+    void buildControls();
+    void formShow();
+    bool formClose();
+    void refreshMainWindow();
+
+    void fillBorrowers();
+    void fillDiskTypes();
+    void showDiskValues();
+    void setLendControlsEnabled(bool enabled);
+    bool storeCategories(QString* error = nullptr);
+    bool editDisk();
+    bool currentContentHasText() const;
+    int categoryCount() const;
+
+    void numSpinEditChange(int value);
+    void homeCheckBoxClick();
+    void dateSelectChange();
+    void peopleLookupComboboxChange(int index);
+    void addPeopleButtonClick();
+    void catCheckGroupChange();
+    void addCatButtonClick();
+    void editCatButtonClick();
+    void diskTypeChange(int index);
+    void diskTypeNotInList();
+    void titleEditChange(const QString& text);
+    void conEditChange(const QString& text);
+    void addConButtonClick();
+    void editConButtonClick();
+    void delConButtonClick();
+    void conTableScrolled();
+    void richEditTabControlChange();
+    void bindComment();
+    void comRichEditChange();
+    void imageTabControlTabClick();
+    void enableMovieButtons(bool on);
+    void movieWizardBitBtnClick();
+    void dlPosterBitBtnClick();
+    void okButtonClick();
+    void cancelButtonClick();
+    PictureTarget pictureTarget(bool forDelete) const;
+    void showPicture(bool visible, const QPixmap& picture = QPixmap());
+    bool anyContentWithText() const;
+    bool movieFilterOn() const;
+    QWidget* messageParent();
+
+    MainForm* m_mainForm;
+    BaseDataModule* m_data;
+
+    QSpinBox* m_numSpinEdit = nullptr;
+    QCheckBox* m_homeCheckBox = nullptr;
+    QDateEdit* m_dateSelect = nullptr;
+    QComboBox* m_peopleLookupCombobox = nullptr;
+    QToolButton* m_addPeopleButton = nullptr;
+    QGroupBox* m_catCheckGroup = nullptr;
+    QGridLayout* m_catLayout = nullptr;
+    QList<QCheckBox*> m_catChecks;
+    QToolButton* m_addCatButton = nullptr;
+    QToolButton* m_editCatButton = nullptr;
+    QComboBox* m_diskTypeDBLookupComboBoxEh = nullptr;
+    QLineEdit* m_titleEdit = nullptr;
+    QLineEdit* m_conEdit = nullptr;
+    QToolButton* m_addConButton = nullptr;
+    QToolButton* m_editConButton = nullptr;
+    QToolButton* m_delConButton = nullptr;
+    DataGrid* m_conGrid = nullptr;
+    QToolButton* m_scanDriveButton = nullptr;
+    QMenu* m_drivesPopupMenu = nullptr;
+    QTabBar* m_richEditTabControl = nullptr;
+    QTextEdit* m_comRichEdit = nullptr;
+    QToolButton* m_additionBitBtn = nullptr;
+    QToolButton* m_templateMenuButton = nullptr;
+    QMenu* m_templatesPopupMenu = nullptr;
+    QTabBar* m_imageTabControl = nullptr;
+    QFrame* m_imagePanel = nullptr;
+    QLabel* m_dvdEditImage = nullptr;
+    QToolButton* m_loadImageButton = nullptr;
+    QToolButton* m_deleteImageButton = nullptr;
+    QWidget* m_movieWizardBevel = nullptr;
+    QWidget* m_dlPosterBevel = nullptr;
+    QPushButton* m_movieWizardBitBtn = nullptr;
+    QPushButton* m_dlPosterBitBtn = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+
+    bool m_discardOnClose = false;
+    bool m_discardAtOpen = false;
+    bool m_commentFocused = false;
+    bool m_closing = false;
+    bool m_loading = false;
+    bool m_loadingComment = false;
+    QVariant m_lentBorrowerAtOpen;
+    QVariant m_lentDateAtOpen;
+    Dataset* m_commentDataset = nullptr;
+    QPixmap m_shownPicture;
+    bool m_returnRecorded = false;
+    std::function<bool(bool)> m_movieWizard;
+};
