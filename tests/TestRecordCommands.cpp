@@ -7,8 +7,16 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+#include "EditForm.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 
 class TestRecordCommands : public QObject
 {
@@ -23,6 +31,8 @@ private slots:
     void lendUnderStockFilterSelectsNeighbour();
     void cancelledLendChangesNothing();
     void returnClosesHistory();
+    void newDiskThroughTheEditor_data();
+    void newDiskThroughTheEditor();
     void goToNumber_data();
     void goToNumber();
 
@@ -46,6 +56,7 @@ void TestRecordCommands::init()
     m_fixture->markWasRun();
     m_file = TestSupport::createCatalogue(m_fixture->dataFolder());
     TestSupport::addRow(m_file, "Люди", {{"Name", "Оля"}});
+    TestSupport::addRow(m_file, "Категории", {{"Category", "Фильмы"}});
     m_keys.clear();
     for (int n = 1; n <= 5; ++n) {
         const qint64 key = TestSupport::addDisk(m_file, n * 10, QStringLiteral("Диск %1").arg(n));
@@ -169,6 +180,64 @@ void TestRecordCommands::returnClosesHistory()
     QCOMPARE(TestSupport::querySql(m_file, "SELECT DateBack FROM История").toString(), QStringLiteral("2025-06-15"));
     QCOMPARE(currentKey(), m_keys[0]);
     QCOMPARE(m_form->action("InOutButton")->text(), QStringLiteral("Отдать"));
+}
+
+void TestRecordCommands::newDiskThroughTheEditor_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("cancelled: nothing left behind") << false;
+    QTest::newRow("confirmed: the new disk is selected") << true;
+}
+
+void TestRecordCommands::newDiskThroughTheEditor()
+{
+    QFETCH(bool, confirm);
+    startProgram();
+    m_form->action("NoButton")->trigger(); // "Новый" drops any filter first
+    const QStringList before = TestSupport::treeDigest(m_fixture->dataFolder());
+    int shownNumber = 0;
+    bool seen = false;
+    // The editor runs modally: act on it once its own event loop shows it.
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* editor = qobject_cast<EditForm*>(QApplication::activeModalWidget());
+        if (!editor)
+            return;
+        poll.stop();
+        seen = true;
+        shownNumber = editor->findChild<QSpinBox*>("NumSpinEdit")->value();
+        if (confirm) {
+            editor->findChild<QCheckBox*>("CatCheckItem0")->setChecked(true);
+            auto* content = editor->findChild<QLineEdit*>("ConEdit");
+            content->setText(QStringLiteral("Новый фильм"));
+            QTest::mouseClick(editor->findChild<QToolButton*>("AddConButton"), Qt::LeftButton);
+            QTest::mouseClick(editor->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(editor->findChild<QPushButton*>("CancelButton"), Qt::LeftButton);
+        }
+        if (editor->isVisible())
+            editor->reject(); // a refused OK must not leave the test waiting
+    });
+    poll.start();
+    m_form->action("NewButton")->trigger();
+    QVERIFY(seen);
+    QVERIFY2(m_fixture->messages.shown().isEmpty(), qPrintable(m_fixture->messages.texts().join('\n')));
+    QCOMPARE(shownNumber, 51); // numbers 10 … 50 are taken
+    QVERIFY(!m_data->diskQuery()->isFiltered());
+    QCOMPARE(m_data->conTable()->master(), m_data->diskQuery());
+    if (!confirm) {
+        QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски").toInt(), 5);
+        QCOMPARE(m_data->diskQuery()->rowCount(), 5);
+        QCOMPARE(TestSupport::treeDigest(m_fixture->dataFolder()).size(), before.size());
+        return;
+    }
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title || ' ' || Home || ' ' || DiskType || ' ' || DateAdd FROM Диски "
+                                           "WHERE Number = 51").toString(),
+             QStringLiteral("Новый фильм 1 2 2025-06-15"));
+    QCOMPARE(m_data->diskQuery()->rowCount(), 6);
+    QCOMPARE(m_data->diskQuery()->value("Number").toInt(), 51);
+    QCOMPARE(m_data->conTable()->value("Content").toString(), QStringLiteral("Новый фильм"));
 }
 
 void TestRecordCommands::goToNumber_data()
