@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <memory>
+
 namespace TestSupport {
 
 QString createCatalogue(const QString& folder)
@@ -19,43 +21,51 @@ QString createCatalogue(const QString& folder)
     return file;
 }
 
-void execSql(const QString& dbFile, const QString& sql, const QVariantList& values)
+namespace {
+
+void openOrDie(Database& db, const QString& dbFile)
 {
-    Database db;
     QString error;
     if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
         qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
-    Statement st(db, sql);
-    if (!st.isValid())
-        qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st.error()));
+}
+
+// A prepared statement with its values bound; a statement that does not prepare ends the test run.
+std::unique_ptr<Statement> prepared(Database& db, const QString& sql, const QVariantList& values)
+{
+    auto st = std::make_unique<Statement>(db, sql);
+    if (!st->isValid())
+        qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st->error()));
     for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values[i]);
-    if (!st.exec())
-        qFatal("SQL failed %s: %s", qPrintable(sql), qPrintable(st.error()));
+        st->bind(i + 1, values[i]);
+    return st;
+}
+
+} // namespace
+
+void execSql(const QString& dbFile, const QString& sql, const QVariantList& values)
+{
+    Database db;
+    openOrDie(db, dbFile);
+    auto st = prepared(db, sql, values);
+    if (!st->exec())
+        qFatal("SQL failed %s: %s", qPrintable(sql), qPrintable(st->error()));
 }
 
 QVariant querySql(const QString& dbFile, const QString& sql, const QVariantList& values)
 {
     Database db;
-    QString error;
-    if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
-        qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
-    Statement st(db, sql);
-    if (!st.isValid())
-        qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st.error()));
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values[i]);
-    if (!st.step())
+    openOrDie(db, dbFile);
+    auto st = prepared(db, sql, values);
+    if (!st->step())
         return QVariant();
-    return st.value(0);
+    return st->value(0);
 }
 
 qint64 addRow(const QString& dbFile, const QString& table, const QVariantMap& values)
 {
     Database db;
-    QString error;
-    if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
-        qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
+    openOrDie(db, dbFile);
     QStringList columns, marks;
     QVariantList bound;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
@@ -63,12 +73,12 @@ qint64 addRow(const QString& dbFile, const QString& table, const QVariantMap& va
         marks << QStringLiteral("?");
         bound << it.value();
     }
-    Statement st(db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                         .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-    for (int i = 0; i < bound.size(); ++i)
-        st.bind(i + 1, bound[i]);
-    if (!st.exec())
-        qFatal("insert into %s failed: %s", qPrintable(table), qPrintable(st.error()));
+    auto st = prepared(db,
+                       QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                           .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       bound);
+    if (!st->exec())
+        qFatal("insert into %s failed: %s", qPrintable(table), qPrintable(st->error()));
     return db.lastInsertRowId();
 }
 
