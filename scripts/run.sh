@@ -3,5 +3,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+TARGET=diskarium bash scripts/build.sh
 exec ./build/src/diskarium "$@"
