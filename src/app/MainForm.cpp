@@ -195,11 +195,11 @@ void MainForm::buildActions()
         ->setCheckable(true);
 
     makeAction("NewButton", "Новый", "Новый диск", QKeySequence("Ctrl+N"))
-        ->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+        ->setIcon(QIcon(QStringLiteral(":/icons/disk-new.svg")));
     makeAction("EditButton", "Редактировать", "Редактировать диск", QKeySequence("Ctrl+E"))
-        ->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+        ->setIcon(QIcon(QStringLiteral(":/icons/disk-edit.svg")));
     makeAction("DelButton", "Удалить", "Удалить диск", QKeySequence("Shift+Del"))
-        ->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+        ->setIcon(QIcon(QStringLiteral(":/icons/disk-delete.svg")));
     makeAction("FindButton", "Найти...", "Расширенный поиск", QKeySequence("Ctrl+F"))
         ->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
     makeAction("AllButton", "Показать всё", "Сбросить результаты поиска", QKeySequence("Ctrl+A"))
