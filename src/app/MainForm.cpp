@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "AppSettings.h"
+#include "AboutForm.h"
 #include "BackupCommands.h"
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
@@ -13,6 +14,7 @@
 #include "EditCatForm.h"
 #include "EditForm.h"
 #include "ExportCommands.h"
+#include "HelpForm.h"
 #include "MessageService.h"
 #include "MoviePage.h"
 #include "PeopleForm.h"
@@ -146,6 +148,13 @@ MainForm::MainForm(BaseDataModule* data, AppSettings* settings, const QStringLis
 
 MainForm::~MainForm() = default;
 
+HelpForm* MainForm::helpForm()
+{
+    if (!m_helpForm)
+        m_helpForm = new HelpForm(this);
+    return m_helpForm;
+}
+
 EditForm* MainForm::editForm()
 {
     if (!m_editForm)
@@ -273,6 +282,10 @@ void MainForm::buildActions()
         people.exec();
     });
     connect(action("LoadImageButton"), &QAction::triggered, this, [this] { editForm()->loadImageButtonClick(); });
+    connect(action("HelpButton"), &QAction::triggered, this, [this] { helpForm()->showPage(HelpForm::IndexPage); });
+    connect(action("HistoryButton"), &QAction::triggered, this,
+            [this] { helpForm()->showPage(HelpForm::HistoryPage); });
+    connect(action("AboutItem"), &QAction::triggered, this, [this] { AboutForm::showAbout(this); });
     connect(action("InOutButton"), &QAction::triggered, this, &MainForm::inOutButtonClick);
     connect(action("GoNumButton"), &QAction::triggered, this, &MainForm::goNumButtonClick);
     connect(action("DisksButton"), &QAction::triggered, this, [this] { m_gridControl->setCurrentIndex(0); });

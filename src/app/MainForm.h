@@ -16,6 +16,7 @@ class BaseDataModule;
 class DataGrid;
 class BackupCommands;
 class EditForm;
+class HelpForm;
 class Dataset;
 class ExportCommands;
 class MoviePage;
@@ -55,6 +56,8 @@ public:
     BackupCommands* backupCommands() const { return m_backupCommands; }
     /// The disk editor, made on first use and kept for the whole run.
     EditForm* editForm();
+    /// The help window, made on first use.
+    HelpForm* helpForm();
     int menuStyle() const { return m_menuStyle; }
     int mainSplitterPercent() const;
     int secondSplitterPercent() const;
@@ -229,4 +232,5 @@ private:
     ExportCommands* m_exportCommands = nullptr;
     BackupCommands* m_backupCommands = nullptr;
     EditForm* m_editForm = nullptr;
+    HelpForm* m_helpForm = nullptr;
 };
