@@ -5,6 +5,7 @@
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
 #include "CatalogueText.h"
+#include "CommentTemplates.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "DatasetModel.h"
@@ -14,6 +15,7 @@
 #include "MainForm.h"
 #include "MessageService.h"
 #include "PictureFiles.h"
+#include "RichEditForm.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
@@ -56,6 +58,7 @@ constexpr int MaxDiskNumber = 999999;
 // A picture file larger than this is not a cover or a poster.
 constexpr qint64 MaxPictureFileBytes = 128 * 1024 * 1024;
 
+const QString NoTemplates = QStringLiteral("(нет шаблонов)");
 const QString DiskComment = QStringLiteral("Комментарии к текущему диску.\nНе обязательно для заполнения.");
 const QString ContentComment = QStringLiteral("Комментарии к текущему содержимому.\nНе обязательно для заполнения.");
 const QString DiskPicture = QStringLiteral("Изображение для текущего диска.\nНе обязательно.");
@@ -234,12 +237,9 @@ void EditForm::buildControls()
                      QStringLiteral("Загрузить шаблон комментариев"));
     m_templatesPopupMenu = new QMenu(m_templateMenuButton);
     m_templatesPopupMenu->setObjectName(QStringLiteral("TemplatesPopupMenu"));
-    m_templatesPopupMenu->addAction(QStringLiteral("(нет шаблонов)"));
     m_templateMenuButton->setMenu(m_templatesPopupMenu);
     m_templateMenuButton->setPopupMode(QToolButton::InstantPopup);
-    // The extended comment editor and the comment templates are not there yet.
-    m_additionBitBtn->setEnabled(false);
-    m_templateMenuButton->setEnabled(false);
+    fillTemplateMenu();
 
     // --- picture ----------------------------------------------------------------------------------------
     m_imageTabControl = new QTabBar(this);
@@ -450,6 +450,8 @@ void EditForm::buildControls()
     connect(m_conGrid, &DataGrid::rowActivated, this, &EditForm::editConButtonClick);
     connect(m_richEditTabControl, &QTabBar::currentChanged, this, &EditForm::richEditTabControlChange);
     connect(m_comRichEdit->document(), &QTextDocument::contentsChanged, this, &EditForm::comRichEditChange);
+    connect(m_additionBitBtn, &QToolButton::clicked, this, &EditForm::additionBitBtnClick);
+    connect(m_templatesPopupMenu, &QMenu::triggered, this, &EditForm::templateClick);
     connect(m_imageTabControl, &QTabBar::currentChanged, this, &EditForm::imageTabControlTabClick);
     connect(m_loadImageButton, &QToolButton::clicked, this, &EditForm::loadImageButtonClick);
     connect(m_deleteImageButton, &QToolButton::clicked, this, &EditForm::deleteImageButtonClick);
@@ -552,6 +554,7 @@ void EditForm::showEvent(QShowEvent* event)
 
 void EditForm::formShow()
 {
+    fillTemplateMenu();
     m_closing = false;
     m_returnRecorded = false;
     Dataset* disk = m_data->diskTable();
@@ -1025,6 +1028,81 @@ void EditForm::comRichEditChange()
     // An emptied comment is no comment, as for a record that never had one.
     m_commentDataset->setValue(QStringLiteral("Comment"),
                                document->isEmpty() ? QVariant() : QVariant(RtfWriter::toRtfText(*document)));
+}
+
+// The record on the selected comment tab goes to the catalogue and back into edit state, as a change of
+// tab does; a disk that cannot be stored yet keeps its changes in the edit buffer for the checks on closing.
+bool EditForm::storeCommentRecord()
+{
+    Dataset* disk = m_data->diskTable();
+    Dataset* con = m_data->conTable();
+    bool stored = true;
+    if (m_commentDataset == con && !con->isEmpty()) {
+        stored = con->post();
+        if (!con->isEmpty())
+            con->edit();
+    } else if (!disk->isEmpty()) {
+        stored = disk->post();
+    }
+    editDisk();
+    return stored;
+}
+
+void EditForm::additionBitBtnClick()
+{
+    if (!m_commentDataset)
+        bindComment();
+    RichEditForm form(m_mainForm->dataFolder(), this);
+    const QTextDocument* comment = m_comRichEdit->document();
+    form.setRtf(comment->isEmpty() ? QString() : RtfWriter::toRtfText(*comment));
+    connect(&form, &RichEditForm::templatesChanged, this, &EditForm::fillTemplateMenu);
+    form.exec();
+    if (form.isModified()) {
+        // Read into the comment box, the text reaches the record through comRichEditChange().
+        RtfReader reader;
+        reader.read(form.rtf(), m_comRichEdit->document());
+        comRichEditChange();
+    }
+    storeCommentRecord();
+}
+
+void EditForm::fillTemplateMenu()
+{
+    m_templatesPopupMenu->clear();
+    const QStringList names = CommentTemplates::names(m_mainForm->dataFolder());
+    for (const QString& name : names) {
+        // The name travels as data: "&" in a caption would be taken as an accelerator mark.
+        QAction* item
+            = m_templatesPopupMenu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("N%1").arg(m_templatesPopupMenu->actions().size()));
+        item->setData(name);
+    }
+    if (names.isEmpty())
+        m_templatesPopupMenu->addAction(NoTemplates);
+}
+
+void EditForm::templateClick(QAction* item)
+{
+    const QString name = item->data().isValid() ? item->data().toString() : item->text().remove(QLatin1Char('&'));
+    const QString folder = m_mainForm->dataFolder();
+    const QString shownPath = CommentTemplates::folder(folder) + name + QStringLiteral(".rtf");
+    const QString failure = QStringLiteral("Не удалось загрузить файл ") + shownPath;
+    if (!m_commentDataset)
+        bindComment();
+    if (name != NoTemplates) {
+        const QString path = CommentTemplates::path(folder, name);
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            MessageService::error(messageParent(), failure, file.errorString());
+            return;
+        }
+        const QByteArray data = file.readAll();
+        RtfReader reader;
+        reader.read(data, m_comRichEdit->document());
+        comRichEditChange();
+    }
+    if (!storeCommentRecord())
+        MessageService::error(messageParent(), failure);
 }
 
 // --- pictures ------------------------------------------------------------------------------------

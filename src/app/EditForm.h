@@ -21,6 +21,7 @@ class BaseDataModule;
 class DataGrid;
 class Dataset;
 class MainForm;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -121,6 +122,10 @@ private:
     void richEditTabControlChange();
     void bindComment();
     void comRichEditChange();
+    void additionBitBtnClick();
+    void fillTemplateMenu();
+    void templateClick(QAction* item);
+    bool storeCommentRecord();
     void imageTabControlTabClick();
     void enableMovieButtons(bool on);
     void movieWizardBitBtnClick();
