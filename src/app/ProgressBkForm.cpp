@@ -9,10 +9,9 @@
 #include <QVBoxLayout>
 
 ProgressBkForm::ProgressBkForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : WorkProgressDialog(parent)
 {
     setObjectName(QStringLiteral("ProgressBkForm"));
-    setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     m_bkProgressBar = new QProgressBar(this);
     m_bkProgressBar->setObjectName(QStringLiteral("BkProgressBar"));
@@ -26,7 +25,7 @@ void ProgressBkForm::start(const QString& caption)
 {
     setWindowTitle(caption);
     m_bkProgressBar->setValue(0);
-    m_running = true;
+    setRunning(true);
     if (QWidget* owner = parentWidget()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(owner->frameGeometry().center());
@@ -45,7 +44,7 @@ bool ProgressBkForm::showBackupProgress(qint64 done, qint64 total)
 
 void ProgressBkForm::finish()
 {
-    m_running = false;
+    setRunning(false);
     hide();
 }
 
@@ -54,18 +53,4 @@ int ProgressBkForm::percent() const
     return m_bkProgressBar->value();
 }
 
-void ProgressBkForm::closeEvent(QCloseEvent* event)
-{
-    // The work it shows cannot be stopped halfway; the window goes when the work is done.
-    if (m_running)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
 
-void ProgressBkForm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
-}

@@ -4,11 +4,11 @@
 // catalogue cannot be changed under a running copy; pending events are let through after every block,
 // so the windows repaint and can be moved while the work goes on. The commands own it.
 
-#include <QDialog>
+#include "WorkProgressDialog.h"
 
 class QProgressBar;
 
-class ProgressBkForm : public QDialog
+class ProgressBkForm : public WorkProgressDialog
 {
     Q_OBJECT
 public:
@@ -24,11 +24,6 @@ public:
 
     int percent() const;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QProgressBar* m_bkProgressBar;
-    bool m_running = false;
 };

@@ -13,11 +13,10 @@ constexpr qint64 EventInterval = 40;
 } // namespace
 
 ProgressForm::ProgressForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : WorkProgressDialog(parent)
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(QStringLiteral("Выполняется экспорт..."));
-    setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
     m_exportProgressBar = new QProgressBar(this);
     m_exportProgressBar->setObjectName(QStringLiteral("ExportProgressBar"));
@@ -37,7 +36,7 @@ void ProgressForm::start()
     m_exportProgressBar->setValue(0);
     m_exportProgressBar->hide();
     m_initLabel->show();
-    m_running = true;
+    setRunning(true);
     if (QWidget* owner = parentWidget()) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(owner->frameGeometry().center());
@@ -71,23 +70,10 @@ void ProgressForm::wordExportProgress(quint32 min, quint32 max, quint32 position
 
 void ProgressForm::finish()
 {
-    m_running = false;
+    setRunning(false);
     hide();
     m_exportProgressBar->hide();
     m_initLabel->show();
 }
 
-void ProgressForm::closeEvent(QCloseEvent* event)
-{
-    if (m_running)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
 
-void ProgressForm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape)
-        return;
-    QDialog::keyPressEvent(event);
-}

@@ -6,13 +6,13 @@
 // export runs to its end: the window has no close button and ignores Escape. The export commands
 // own it.
 
-#include <QDialog>
+#include "WorkProgressDialog.h"
 #include <QElapsedTimer>
 
 class QLabel;
 class QProgressBar;
 
-class ProgressForm : public QDialog
+class ProgressForm : public WorkProgressDialog
 {
     Q_OBJECT
 public:
@@ -29,13 +29,8 @@ public:
     /// Hides the window once the export, its saving included, is over.
     void finish();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QProgressBar* m_exportProgressBar;
     QLabel* m_initLabel;
     QElapsedTimer m_sinceEvents;
-    bool m_running = false;
 };
