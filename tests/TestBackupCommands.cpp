@@ -42,6 +42,10 @@
 
 namespace {
 
+using TestSupport::folderState;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
 using Icon = MessageService::Icon;
 
 const QString LoadBackupQuestion
@@ -77,31 +81,8 @@ QByteArray noise(int size, quint32 seed)
     return out;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
-// Files with their digests and folders (ending in "/"), hidden ones included: a failed load must not
-// even leave an empty staging folder behind.
-QStringList folderState(const QString& folder)
-{
-    QStringList state = TestSupport::treeDigest(folder);
-    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        state << QDir(folder).relativeFilePath(it.next()) + QLatin1Char('/');
-    state.sort();
-    return state;
-}
 
 QStringList fileNames(const QString& folder)
 {

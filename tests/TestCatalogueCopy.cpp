@@ -19,30 +19,12 @@ Q_DECLARE_METATYPE(CatalogueCopy::TemplatesChoice)
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), qint64(bytes.size()));
-}
+using TestSupport::folderState;
+using TestSupport::readFile;
+using TestSupport::writeFile;
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
-// Files with their digests and folders (ending in "/"), hidden ones included, sorted.
-QStringList folderState(const QString& folder)
-{
-    QStringList state = TestSupport::treeDigest(folder);
-    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        state << QDir(folder).relativeFilePath(it.next()) + QLatin1Char('/');
-    state.sort();
-    return state;
-}
+
 
 // Relative paths only, for layout checks.
 QStringList layout(const QString& folder)

@@ -24,5 +24,13 @@ qint64 addRow(const QString& dbFile, const QString& table, const QVariantMap& va
 
 /// Every file below folder with its bytes' SHA-1, as "relative/path sha1" lines, sorted.
 QStringList treeDigest(const QString& folder);
+/// treeDigest plus every folder (as "relative/path/"), hidden ones included: a failed operation must
+/// not even leave an empty folder behind.
+QStringList folderState(const QString& folder);
+
+/// Writes a file, making its folders; fails the test on error.
+void writeFile(const QString& path, const QByteArray& bytes);
+/// The bytes of a file, or "<missing>".
+QByteArray readFile(const QString& path);
 
 } // namespace TestSupport
