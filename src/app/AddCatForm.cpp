@@ -14,11 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-// Категории.Category holds at most this many characters.
-constexpr int CategoryLength = 20;
-} // namespace
-
 AddCatForm::AddCatForm(MainForm* mainForm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_mainForm(mainForm)
@@ -28,7 +23,7 @@ AddCatForm::AddCatForm(MainForm* mainForm, QWidget* parent)
 
     m_catEdit = new QLineEdit(this);
     m_catEdit->setObjectName(QStringLiteral("CatEdit"));
-    m_catEdit->setMaxLength(CategoryLength);
+    m_catEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Категории"), QStringLiteral("Category")));
     m_catEdit->setMinimumWidth(220);
     m_catCheckBox = new QCheckBox(QStringLiteral("Кино?"), this);
     m_catCheckBox->setObjectName(QStringLiteral("CatCheckBox"));

@@ -1,5 +1,7 @@
 #include "AddPeopleForm.h"
 
+#include "CatalogueSchema.h"
+
 #include "BaseDataModule.h"
 #include "Dataset.h"
 #include "MessageService.h"
@@ -10,11 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// Люди.Name holds at most this many characters.
-constexpr int NameLength = 15;
-} // namespace
-
 AddPeopleForm::AddPeopleForm(BaseDataModule* data, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_data(data)
@@ -24,7 +21,7 @@ AddPeopleForm::AddPeopleForm(BaseDataModule* data, QWidget* parent)
 
     m_addPeopleEdit = new QLineEdit(this);
     m_addPeopleEdit->setObjectName(QStringLiteral("AddPeopleEdit"));
-    m_addPeopleEdit->setMaxLength(NameLength);
+    m_addPeopleEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Люди"), QStringLiteral("Name")));
     m_addPeopleEdit->setMinimumWidth(220);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("OkButton"));

@@ -1,5 +1,7 @@
 #include "CatForm.h"
 
+#include "CatalogueSchema.h"
+
 #include "BaseDataModule.h"
 #include "Dataset.h"
 #include "MessageService.h"
@@ -10,11 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// Категории.Category holds at most this many characters.
-constexpr int CategoryLength = 20;
-} // namespace
-
 CatForm::CatForm(BaseDataModule* data, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_data(data)
@@ -24,7 +21,7 @@ CatForm::CatForm(BaseDataModule* data, QWidget* parent)
 
     m_catDBEdit = new QLineEdit(this);
     m_catDBEdit->setObjectName(QStringLiteral("CatDBEdit"));
-    m_catDBEdit->setMaxLength(CategoryLength);
+    m_catDBEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Категории"), QStringLiteral("Category")));
     m_catDBEdit->setMinimumWidth(220);
     m_okCatButton = new QPushButton(QStringLiteral("OK"), this);
     m_okCatButton->setObjectName(QStringLiteral("OkCatButton"));

@@ -25,8 +25,6 @@
 
 namespace {
 
-// Категории.Category holds at most this many characters; the in-place editor says so by not taking more.
-constexpr int CategoryLength = 20;
 
 class CategoryNameDelegate : public QStyledItemDelegate
 {
@@ -37,7 +35,7 @@ public:
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setMaxLength(CategoryLength);
+            line->setMaxLength(Catalogue::columnSize(QStringLiteral("Категории"), QStringLiteral("Category")));
         return editor;
     }
 };

@@ -1,5 +1,7 @@
 #include "EditConForm.h"
 
+#include "CatalogueSchema.h"
+
 #include "BaseDataModule.h"
 #include "Dataset.h"
 #include "MessageService.h"
@@ -10,11 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// Содержимое.Content holds at most this many characters.
-constexpr int ContentLength = 100;
-} // namespace
-
 EditConForm::EditConForm(BaseDataModule* data, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_data(data)
@@ -24,7 +21,7 @@ EditConForm::EditConForm(BaseDataModule* data, QWidget* parent)
 
     m_conDBEdit = new QLineEdit(this);
     m_conDBEdit->setObjectName(QStringLiteral("ConDBEdit"));
-    m_conDBEdit->setMaxLength(ContentLength);
+    m_conDBEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Содержимое"), QStringLiteral("Content")));
     m_conDBEdit->setMinimumWidth(380);
     m_okConButton = new QPushButton(QStringLiteral("OK"), this);
     m_okConButton->setObjectName(QStringLiteral("OkConButton"));

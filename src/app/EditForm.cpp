@@ -50,10 +50,6 @@
 
 namespace {
 
-// Column sizes of the catalogue, which the fields do not let the user exceed.
-constexpr int TitleLength = 100;
-constexpr int ContentLength = 100;
-constexpr int DiskTypeLength = 20;
 constexpr int MaxDiskNumber = 999999;
 // A picture file larger than this is not a cover or a poster.
 constexpr qint64 MaxPictureFileBytes = 128 * 1024 * 1024;
@@ -175,20 +171,21 @@ void EditForm::buildControls()
     m_diskTypeDBLookupComboBoxEh->setEditable(true);
     m_diskTypeDBLookupComboBoxEh->setInsertPolicy(QComboBox::NoInsert);
     m_diskTypeDBLookupComboBoxEh->setMaxVisibleItems(10);
-    m_diskTypeDBLookupComboBoxEh->lineEdit()->setMaxLength(DiskTypeLength);
+    m_diskTypeDBLookupComboBoxEh->lineEdit()->setMaxLength(
+        Catalogue::columnSize(QStringLiteral("Носитель"), QStringLiteral("DiskType")));
     m_diskTypeDBLookupComboBoxEh->setFixedWidth(160);
     m_diskTypeDBLookupComboBoxEh->setToolTip(QStringLiteral("Носитель.\nНовый носитель можно просто ввести."));
 
     m_titleEdit = new QLineEdit(this);
     m_titleEdit->setObjectName(QStringLiteral("TitleEdit"));
-    m_titleEdit->setMaxLength(TitleLength);
+    m_titleEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Диски"), QStringLiteral("Title")));
     m_titleEdit->setToolTip(QStringLiteral("Название диска. \nБудет отображаться в таблице \"Диски\".\nПо умолчанию - "
                                            "первое содержимое.\nНе обязательно для заполнения."));
     m_titleEdit->installEventFilter(this);
 
     m_conEdit = new QLineEdit(this);
     m_conEdit->setObjectName(QStringLiteral("ConEdit"));
-    m_conEdit->setMaxLength(ContentLength);
+    m_conEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Содержимое"), QStringLiteral("Content")));
     m_conEdit->setPlaceholderText(QStringLiteral("Введите содержимое и нажмите Enter"));
     m_conEdit->setToolTip(QStringLiteral("Содержимое диска.\nУ диска должно быть не менее одного пункта "
                                          "содержимого.\nОбязательно для заполнения."));

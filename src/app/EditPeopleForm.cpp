@@ -1,5 +1,7 @@
 #include "EditPeopleForm.h"
 
+#include "CatalogueSchema.h"
+
 #include "BaseDataModule.h"
 #include "Dataset.h"
 #include "MainForm.h"
@@ -11,11 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// Люди.Name holds at most this many characters.
-constexpr int NameLength = 15;
-} // namespace
-
 EditPeopleForm::EditPeopleForm(MainForm* mainForm, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_mainForm(mainForm)
@@ -25,7 +22,7 @@ EditPeopleForm::EditPeopleForm(MainForm* mainForm, QWidget* parent)
 
     m_peopleDBEdit = new QLineEdit(this);
     m_peopleDBEdit->setObjectName(QStringLiteral("PeopleDBEdit"));
-    m_peopleDBEdit->setMaxLength(NameLength);
+    m_peopleDBEdit->setMaxLength(Catalogue::columnSize(QStringLiteral("Люди"), QStringLiteral("Name")));
     m_peopleDBEdit->setMinimumWidth(220);
     m_okPeopleButton = new QPushButton(QStringLiteral("OK"), this);
     m_okPeopleButton->setObjectName(QStringLiteral("OkPeopleButton"));

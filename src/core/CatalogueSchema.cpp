@@ -160,6 +160,12 @@ const ColumnDef* column(const QString& tableName, const QString& columnName)
     return nullptr;
 }
 
+int columnSize(const QString& tableName, const QString& columnName)
+{
+    const ColumnDef* def = column(tableName, columnName);
+    return def ? def->size : 0;
+}
+
 QStringList initialDiskTypes()
 {
     return {QStringLiteral("CD"),   QStringLiteral("DVD5"),  QStringLiteral("DVD9"),

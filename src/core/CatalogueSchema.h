@@ -45,6 +45,9 @@ const TableDef* table(const QString& name);
 /// The definition of table.column, or nullptr; names compare case-insensitively as the engine does.
 const ColumnDef* column(const QString& table, const QString& column);
 
+/// The size in characters of a text column, 0 for other columns or unknown names.
+int columnSize(const QString& table, const QString& column);
+
 /// Media types of a first catalogue, in key order (key 2 is the default for new disks).
 QStringList initialDiskTypes();
 
