@@ -1221,8 +1221,7 @@ void MainForm::refreshInfoPanel()
         const bool conGridFocused = m_contentPictureTarget;
         const QVariant contentKey = conGridFocused ? m_data->conTable()->value(QStringLiteral("Key"))
                                                    : conQuery->value(QStringLiteral("Key"));
-        const QString contentPath = m_dataFolder + QStringLiteral("Images/Content/Image") + contentKey.toString()
-            + QStringLiteral(".jpg");
+        const QString contentPath = PictureFiles::contentPicturePath(m_dataFolder, contentKey.toLongLong());
         m_dvdImage->setVisible(true);
         m_imageGroupBox->setTitle(QStringLiteral("Изображение"));
         m_dvdImage->setToolTip(QStringLiteral("Картинка для содержимого"));
@@ -1230,8 +1229,8 @@ void MainForm::refreshInfoPanel()
         if ((!isDiskPage() || conGridFocused) && QFileInfo::exists(contentPath)) {
             picture = contentPath;
         } else {
-            const QString diskKey = diskQuery->value(QStringLiteral("Key")).toString();
-            const QString diskPath = m_dataFolder + QStringLiteral("Images/Image") + diskKey + QStringLiteral(".jpg");
+            const QString diskPath
+                = PictureFiles::diskPicturePath(m_dataFolder, diskQuery->value(QStringLiteral("Key")).toLongLong());
             if (QFileInfo::exists(diskPath)) {
                 picture = diskPath;
                 m_imageGroupBox->setTitle(QStringLiteral("Изображение для диска"));
@@ -1243,8 +1242,8 @@ void MainForm::refreshInfoPanel()
                 service->setParameter(QStringLiteral("Disk"), diskQuery->value(QStringLiteral("Key")));
                 if (service->open()) {
                     for (int row = 0; row < service->rowCount() && picture.isEmpty(); ++row) {
-                        const QString path = m_dataFolder + QStringLiteral("Images/Content/Image")
-                            + service->value(row, 0).toString() + QStringLiteral(".jpg");
+                        const QString path
+                            = PictureFiles::contentPicturePath(m_dataFolder, service->value(row, 0).toLongLong());
                         if (QFileInfo::exists(path))
                             picture = path;
                     }
