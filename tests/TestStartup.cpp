@@ -1,6 +1,7 @@
 // Where the catalogue lives, the version text, and the settings' defaults and bad values.
 
 #include "AppSettings.h"
+#include "CommandLine.h"
 #include "DataFolder.h"
 #include "VersionInfo.h"
 
@@ -16,6 +17,8 @@ private slots:
     void dataFolder_data();
     void dataFolder();
     void defaultFolderIsUserData();
+    void commandLine_data();
+    void commandLine();
     void versionText_data();
     void versionText();
     void ownExecutableHasVersion();
@@ -51,6 +54,46 @@ void TestStartup::defaultFolderIsUserData()
 {
     qputenv("XDG_DATA_HOME", "/tmp/diskarium-xdg-test");
     QCOMPARE(DataFolder::defaultFolder(), QStringLiteral("/tmp/diskarium-xdg-test/Diskarium/"));
+}
+
+void TestStartup::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("textPart");
+    const int run = int(CommandLine::Action::Run), help = int(CommandLine::Action::Help),
+              version = int(CommandLine::Action::Version), error = int(CommandLine::Action::Error);
+    QTest::newRow("nothing") << QStringList() << run << "";
+    QTest::newRow("data folder") << QStringList{"-basepath=/srv/k/"} << run << "";
+    QTest::newRow("data folder and Qt options") << QStringList{"-basepath=/k", "-platform", "offscreen", "--style=fusion"}
+                                                << run << "";
+    QTest::newRow("Qt flag") << QStringList{"-reverse"} << run << "";
+    QTest::newRow("help") << QStringList{"--help"} << help << "-basepath=";
+    QTest::newRow("short help after the folder") << QStringList{"-basepath=/k", "-h"} << help << "--version";
+    QTest::newRow("version") << QStringList{"--version"} << version << "Diskarium 3.0.1 build ";
+    QTest::newRow("short version") << QStringList{"-v"} << version << "Diskarium 3.";
+    QTest::newRow("unknown option") << QStringList{"--verbose"} << error << "«--verbose»";
+    QTest::newRow("unknown option before help") << QStringList{"-x", "--help"} << error << "«-x»";
+    QTest::newRow("data folder not first") << QStringList{"-reverse", "-basepath=/k"} << error << "«-basepath=/k»";
+    QTest::newRow("second data folder") << QStringList{"-basepath=/a", "-basepath=/b"} << error << "«-basepath=/b»";
+    QTest::newRow("stray argument") << QStringList{"/media/cdrom"} << error << "«/media/cdrom»";
+    QTest::newRow("Qt option without its value") << QStringList{"-platform"} << error << "«-platform»";
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, textPart);
+    const CommandLine::Result result = CommandLine::parse(arguments);
+    QCOMPARE(int(result.action), action);
+    QVERIFY2(result.text.contains(textPart), qPrintable(result.text));
+    if (result.action == CommandLine::Action::Error) {
+        // One line on stderr.
+        QVERIFY(result.text.endsWith(QLatin1Char('\n')));
+        QCOMPARE(result.text.count(QLatin1Char('\n')), 1);
+    }
+    QCOMPARE(result.text.isEmpty(), result.action == CommandLine::Action::Run);
 }
 
 void TestStartup::versionText_data()
