@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,11 +63,15 @@ int main(int argc, char* argv[])
                 data->conQuery()->rowCount(), started);
 
     auto* findEdit = form->findChild<QLineEdit*>(QStringLiteral("FindEdit"));
+    // The search runs as soon as the event loop turns, so that the figure is the search alone.
+    auto* searchTimer = form->findChild<QTimer*>(QStringLiteral("SearchTimer"));
+    searchTimer->setInterval(0);
     for (int page = 0; page < 2; ++page) {
         const char* name = page == 0 ? "disks" : "contents";
-        findEdit->setText(QStringLiteral("matrix"));
         timer.restart();
-        form->searchTimerTimer();
+        findEdit->setText(QStringLiteral("matrix"));
+        while (searchTimer->isActive())
+            QApplication::processEvents();
         QApplication::processEvents();
         const qint64 search = timer.elapsed();
         Dataset* list = page == 0 ? data->diskQuery() : data->conQuery();

@@ -4,15 +4,65 @@
 
 #include "AppSettings.h"
 #include "Application.h"
+#include "BaseDataModule.h"
+#include "CatalogueModel.h"
+#include "Dataset.h"
+#include "EditForm.h"
 #include "MainForm.h"
 #include "MessageService.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+/// What opening a menu does before it shows: its aboutToShow handlers bring its marks up to date.
+inline void openingMenu(QWidget* window, const char* menuName)
+{
+    auto* menu = window->findChild<QMenu*>(QString::fromLatin1(menuName));
+    QVERIFY2(menu, menuName);
+    emit menu->aboutToShow();
+}
+
+/// Runs a command as its menu entry or button would: a disabled command cannot run, so a test that
+/// triggers one fails here instead of passing without the command having run.
+inline void triggerAction(MainForm* window, const char* name)
+{
+    QAction* action = window->action(QString::fromLatin1(name));
+    QVERIFY2(action, name);
+    QVERIFY2(action->isEnabled(), qPrintable(QStringLiteral("%1 is disabled").arg(QString::fromLatin1(name))));
+    action->trigger();
+}
+
+/// A disk editor of its own over the running program, as the record commands make theirs.
+inline std::unique_ptr<EditForm> makeEditor(Application* app)
+{
+    return std::make_unique<EditForm>(app->catalogue(), app->mainForm()->pictureCommands(), app->mainForm());
+}
+
+/// "Редактировать"'s hand-over on the disk with this key, shown without waiting for the editor to close.
+inline void openEditorOnDisk(EditForm* editor, BaseDataModule* data, qint64 key)
+{
+    QVERIFY(data->diskQuery()->locate(QStringLiteral("Key"), key));
+    QVERIFY(editor->beginDisk(key));
+    editor->open();
+    QTRY_VERIFY(editor->isVisible());
+}
+
+/// "Новый"'s hand-over: a new disk with its defaults; returns its key.
+inline qint64 openEditorOnNewDisk(EditForm* editor, BaseDataModule* data)
+{
+    if (!editor->beginNewDisk())
+        return -1;
+    editor->open();
+    if (!QTest::qWaitFor([&] { return editor->isVisible(); }))
+        qWarning("editor not shown");
+    return data->diskTable()->value(QStringLiteral("Key")).toLongLong();
+}
 
 class ProgramFixture
 {

@@ -221,18 +221,9 @@ std::unique_ptr<Application> TestBackupCommands::start()
     return app;
 }
 
-// The main window's own commands once it creates them; until then the test wires them as it would.
 BackupCommands* TestBackupCommands::commands(MainForm* form)
 {
-    if (auto* existing = form->findChild<BackupCommands*>())
-        return existing;
-    auto* created = new BackupCommands(form);
-    connect(form->action("SaveButton"), &QAction::triggered, created, &BackupCommands::saveButtonClick);
-    connect(form->action("LoadButton"), &QAction::triggered, created, &BackupCommands::loadButtonClick);
-    connect(form->action("SaveBkButton"), &QAction::triggered, created, &BackupCommands::saveBkButtonClick);
-    connect(form->action("LoadBkButton"), &QAction::triggered, created, &BackupCommands::loadBkButtonClick);
-    connect(form->action("AutoBkButton"), &QAction::triggered, created, &BackupCommands::autoBkButtonClick);
-    return created;
+    return form->backupCommands();
 }
 
 void TestBackupCommands::trigger(MainForm* form, const char* action)

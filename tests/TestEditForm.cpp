@@ -5,7 +5,10 @@
 #include "Clock.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "CatalogueModel.h"
 #include "EditForm.h"
+#include "InfoPanel.h"
+#include "PictureCommands.h"
 #include "GuiTestSupport.h"
 #include "RtfReader.h"
 #include "TestSupport.h"
@@ -145,44 +148,17 @@ void TestEditForm::startProgram()
     m_form = m_app->mainForm();
     m_data = m_app->dataModule();
     QVERIFY(m_data->isConnected());
-    m_editor = std::make_unique<EditForm>(m_form);
+    m_editor = makeEditor(m_app.get());
 }
 
-// What "Новый" does before it shows the editor: a stored disk row with the next number, today's date
-// and media type 2, and the contents following that row.
 qint64 TestEditForm::openNewDisk()
 {
-    Dataset* disk = m_data->diskTable();
-    const int number = disk->isEmpty() ? 1 : m_data->nextFreeDiskNumber();
-    [&] {
-        QVERIFY(disk->append());
-        disk->setValue("Number", number);
-        disk->setValue("DateAdd", Clock::instance().today());
-        disk->setValue("DiskType", 2);
-        QVERIFY(disk->post());
-    }();
-    m_data->setConTableMaster(disk);
-    m_editor->loadCategories(true);
-    m_editor->setCancelEnabled(true);
-    m_editor->setDiscardOnClose(true);
-    m_editor->setCommentFocused(false);
-    m_editor->open();
-    if (!QTest::qWaitFor([&] { return m_editor->isVisible(); }))
-        qWarning("editor not shown");
-    return disk->value("Key").toLongLong();
+    return openEditorOnNewDisk(m_editor.get(), m_data);
 }
 
-// What "Редактировать" does: the disk list and DiskTable on the disk.
 void TestEditForm::openExistingDisk(qint64 key)
 {
-    QVERIFY(m_data->diskQuery()->locate("Key", key));
-    QVERIFY(m_data->diskTable()->locate("Key", key));
-    m_editor->loadCategories(false);
-    m_editor->setCancelEnabled(false);
-    m_editor->setDiscardOnClose(false);
-    m_editor->setCommentFocused(false);
-    m_editor->open();
-    QTRY_VERIFY(m_editor->isVisible());
+    openEditorOnDisk(m_editor.get(), m_data, key);
 }
 
 void TestEditForm::addContent(const QString& text)
@@ -923,13 +899,13 @@ void TestEditForm::picturesWhileEditorHidden()
         + QString(target).replace("%disk", QString::number(m_film)).replace("%item", QString::number(m_filmItem));
     const QString source = jpegFile("menu.jpg", Qt::yellow);
     m_fixture->messages.setNextFileName(source);
-    m_editor->loadImageButtonClick();
+    triggerAction(m_form, "LoadImageButton");
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     QCOMPARE(TestSupport::treeDigest(m_fixture->dataFolder() + "/Images").size(), 1);
     // The main window's panel shows it at once.
     QVERIFY(!m_form->findChild<QGroupBox*>("ImageGroupBox")->isHidden());
     m_fixture->messages.setNextAnswer(QMessageBox::Ok);
-    m_editor->deleteImageButtonClick();
+    QVERIFY(m_form->pictureCommands()->deleteImage(m_form, m_form->infoPanel()->pictureTarget(true)));
     QVERIFY(m_fixture->messages.texts().last().endsWith(QStringLiteral("диска №2")));
     QVERIFY(!QFileInfo::exists(path));
 }

@@ -3,6 +3,7 @@
 #include "BaseDataModule.h"
 #include "DataGrid.h"
 #include "Dataset.h"
+#include "FilterCommands.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -114,9 +115,9 @@ void TestListFilters::categoryFilterNarrowsBothLists()
     QCOMPARE(m_form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2 из 5"));
     QVERIFY(!m_form->findChild<QTabWidget*>("GridControl")->tabIcon(0).isNull());
     // The menus show the filter in force.
-    m_form->catItemClick();
+    openingMenu(m_form, "CatItem");
     QVERIFY(cat3->isChecked());
-    m_form->filtrItemClick();
+    openingMenu(m_form, "FiltrItem");
     QVERIFY(m_form->action("ResetButton")->isEnabled());
     QVERIFY(!m_form->action("MovieButton")->isChecked());
     // Another filter replaces it; reset shows everything.
@@ -149,7 +150,7 @@ void TestListFilters::stockFiltersAndMenuMarks()
     m_form->action(command)->trigger();
     QCOMPARE(titles(), expected);
     QCOMPARE(m_data->conQuery()->rowCount(), contents);
-    m_form->homeItemClick();
+    openingMenu(m_form, "HomeItem");
     QCOMPARE(m_form->action("YesButton")->isChecked(), command == "YesButton");
     QCOMPARE(m_form->action("NoButton")->isChecked(), command == "NoButton");
     // "Показать всё" is not enabled by a filter alone.
@@ -180,7 +181,7 @@ void TestListFilters::movieFilterShowsFilmDisks()
     QCOMPARE(titles(), QStringList({"Ёжик в тумане", "file_name [draft]"}));
     // A film filter set elsewhere is recognised when the menu opens.
     m_form->action("MovieButton")->setChecked(false);
-    m_form->filtrItemClick();
+    openingMenu(m_form, "FiltrItem");
     QVERIFY(m_form->action("MovieButton")->isChecked());
 }
 
@@ -196,7 +197,7 @@ void TestListFilters::quickSearchRunsOnceAfterTheLastKey()
     QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%сКи%"));
     QCOMPARE(titles(), QStringList({"Скидка 50% всем", "Скидка 500 всем"}));
     QVERIFY(m_form->action("AllButton")->isEnabled());
-    QVERIFY(m_form->isSearchArmed());
+    QVERIFY(m_form->filterCommands()->isSearchArmed());
     QTest::qWait(400);
     QCOMPARE(fired.count(), 1);
     QCOMPARE(m_form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2 из 5"));

@@ -7,9 +7,11 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "ListPages.h"
 #include "MainForm.h"
 #include "MessageService.h"
 #include "TestSupport.h"
+#include "ViewOptions.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -285,10 +287,10 @@ void TestMainForm::titleClicksToggleAndSurviveRequery()
     // A re-query loses the dataset's order; re-applying the remembered one brings it back.
     QVERIFY(q->reopen());
     QCOMPARE(numbers(), QList<int>({2, 3, 1}));
-    form->applyGridSorting();
+    form->listPages()->applyGridSorting();
     QCOMPARE(numbers(), QList<int>({3, 2, 1}));
     clickTitle(1);
-    form->applyGridSorting();
+    form->listPages()->applyGridSorting();
     QCOMPARE(numbers(), QList<int>({1, 2, 3}));
     QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
@@ -320,7 +322,7 @@ void TestMainForm::layoutIsRemembered()
     auto app = start();
     MainForm* form = app->mainForm();
     QCOMPARE(form->size(), QSize(1100, 800));
-    QCOMPARE(form->menuStyle(), 3);
+    QCOMPARE(form->viewOptions()->menuStyle(), 3);
     QVERIFY(form->action("LargeButton")->isChecked());
     QCOMPARE(form->findChild<QToolBar*>("StandardBar")->iconSize(), QSize(24, 24));
     QVERIFY(form->action("SlideButton")->isChecked());

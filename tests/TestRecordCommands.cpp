@@ -4,6 +4,7 @@
 #include "BaseDataModule.h"
 #include "Clock.h"
 #include "Dataset.h"
+#include "RecordCommands.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -81,10 +82,7 @@ void TestRecordCommands::startProgram()
     m_data = m_app->dataModule();
     QVERIFY(m_data->isConnected());
     // The lend-to dialog stands in for the user choosing the first borrower.
-    m_form->setLendDialog([this] {
-        m_data->diskTable()->setValue("Who", 1);
-        return true;
-    });
+    m_form->recordCommands()->setLendDialog([] { return QVariant(1); });
 }
 
 void TestRecordCommands::deleteSelectsNeighbourByKey_data()
@@ -157,7 +155,7 @@ void TestRecordCommands::lendUnderStockFilterSelectsNeighbour()
 void TestRecordCommands::cancelledLendChangesNothing()
 {
     startProgram();
-    m_form->setLendDialog([] { return false; });
+    m_form->recordCommands()->setLendDialog([] { return QVariant(); });
     QVERIFY(m_data->diskQuery()->moveTo(1));
     const QStringList before = TestSupport::treeDigest(m_fixture->dataFolder());
     m_form->action("InOutButton")->trigger();

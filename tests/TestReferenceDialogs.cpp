@@ -2,16 +2,14 @@
 // and the lend-to dialog. Each works on one pending change of a shared dataset and must end it
 // stored or discarded, never half-way.
 
-#include "AddCatForm.h"
-#include "AddPeopleForm.h"
+#include "AddRowDialog.h"
 #include "BaseDataModule.h"
-#include "CatForm.h"
+#include "CatalogueModel.h"
 #include "Clock.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "EditCatForm.h"
-#include "EditConForm.h"
-#include "EditPeopleForm.h"
+#include "FieldEditDialog.h"
 #include "GuiTestSupport.h"
 #include "PeopleForm.h"
 #include "TestSupport.h"
@@ -168,7 +166,7 @@ void TestReferenceDialogs::lendToClosedOtherwiseThanOk()
     Dataset* disk = m_data->diskTable();
     QVERIFY(disk->locate("Key", m_disk));
     QVERIFY(disk->edit());
-    WhoForm who(m_data, m_form);
+    WhoForm who(m_app->catalogue(), m_form);
     who.open();
     QTRY_VERIFY(who.isVisible());
     auto* combo = who.findChild<QComboBox*>("WhoLookupComboBox");
@@ -176,7 +174,7 @@ void TestReferenceDialogs::lendToClosedOtherwiseThanOk()
     // Borrowers in name order.
     QCOMPARE(combo->itemText(0), QStringLiteral("Анна"));
     combo->setCurrentIndex(combo->findText("Иван"));
-    QCOMPARE(disk->value("Who").toLongLong(), m_ivan);
+    QCOMPARE(who.borrower().toLongLong(), m_ivan);
     if (how == "cancel")
         click(&who, "CancelButton");
     else if (how == "close")
@@ -185,7 +183,7 @@ void TestReferenceDialogs::lendToClosedOtherwiseThanOk()
         QTest::keyClick(&who, Qt::Key_Escape);
     QVERIFY(!who.isVisible());
     QCOMPARE(who.result(), int(QDialog::Rejected));
-    QVERIFY(!disk->value("Who").isValid());
+    QVERIFY(!disk->value("Who").isValid()); // the dialog writes nothing
     QVERIFY(m_fixture->messages.texts().isEmpty());
 }
 
@@ -195,7 +193,7 @@ void TestReferenceDialogs::lendToNeedsBorrower()
     Dataset* disk = m_data->diskTable();
     QVERIFY(disk->locate("Key", m_disk));
     QVERIFY(disk->edit());
-    WhoForm who(m_data, m_form);
+    WhoForm who(m_app->catalogue(), m_form);
     who.open();
     click(&who, "OkButton");
     QCOMPARE(m_fixture->messages.texts(), QStringList { "Выберите кому отдан диск!" });
@@ -206,7 +204,7 @@ void TestReferenceDialogs::lendToNeedsBorrower()
     click(&who, "OkButton");
     QVERIFY(!who.isVisible());
     QCOMPARE(who.result(), int(QDialog::Accepted));
-    QCOMPARE(disk->value("Who").toLongLong(), m_anna);
+    QCOMPARE(who.borrower().toLongLong(), m_anna);
 }
 
 void TestReferenceDialogs::lendToAddsBorrower()
@@ -215,7 +213,7 @@ void TestReferenceDialogs::lendToAddsBorrower()
     Dataset* disk = m_data->diskTable();
     QVERIFY(disk->locate("Key", m_disk));
     QVERIFY(disk->edit());
-    WhoForm who(m_data, m_form);
+    WhoForm who(m_app->catalogue(), m_form);
     who.open();
     whenModal("AddPeopleForm", [](QDialog* dialog) {
         typeText(dialog->findChild<QLineEdit*>("AddPeopleEdit"), "Борис");
@@ -225,16 +223,12 @@ void TestReferenceDialogs::lendToAddsBorrower()
     const qint64 boris = count("SELECT Key FROM Люди WHERE Name = 'Борис'");
     QVERIFY(boris > 0);
     QCOMPARE(who.findChild<QComboBox*>("WhoLookupComboBox")->currentText(), QStringLiteral("Борис"));
-    QCOMPARE(disk->value("Who").toLongLong(), boris);
+    QCOMPARE(who.borrower().toLongLong(), boris);
 }
 
 void TestReferenceDialogs::lendCommandCancelledChangesNothing()
 {
     startProgram();
-    m_form->setLendDialog([this] {
-        WhoForm who(m_data, m_form);
-        return who.exec() == QDialog::Accepted;
-    });
     QVERIFY(m_data->diskQuery()->locate("Key", m_disk));
     QCOMPARE(m_form->action("InOutButton")->text(), QStringLiteral("Отдать"));
     whenModal("WhoForm", [](QDialog* dialog) {
@@ -254,10 +248,6 @@ void TestReferenceDialogs::lendCommandCancelledChangesNothing()
 void TestReferenceDialogs::lendCommandConfirmed()
 {
     startProgram();
-    m_form->setLendDialog([this] {
-        WhoForm who(m_data, m_form);
-        return who.exec() == QDialog::Accepted;
-    });
     QVERIFY(m_data->diskQuery()->locate("Key", m_disk));
     whenModal("WhoForm", [](QDialog* dialog) {
         auto* combo = dialog->findChild<QComboBox*>("WhoLookupComboBox");
@@ -302,8 +292,8 @@ void TestReferenceDialogs::addCategory()
     QFETCH(QString, how);
     QFETCH(QString, stored);
     startProgram();
-    AddCatForm dialog(m_form, m_form);
-    QSignalSpy added(&dialog, &AddCatForm::categoryAdded);
+    AddRowDialog dialog(m_app->catalogue(), AddRowDialog::Kind::Category, m_form);
+    QSignalSpy added(&dialog, &AddRowDialog::rowAdded);
     dialog.open();
     QTRY_VERIFY(dialog.isVisible());
     typeText(dialog.findChild<QLineEdit*>("CatEdit"), name);
@@ -341,7 +331,7 @@ void TestReferenceDialogs::eleventhCategoryRefused()
     for (int i = 2; i < 10; ++i)
         TestSupport::addRow(m_file, "Категории", { { "Category", QStringLiteral("К%1").arg(i) } });
     startProgram();
-    EditCatForm list(m_form, m_form);
+    EditCatForm list(m_app->catalogue(), m_form);
     list.open();
     QTRY_VERIFY(list.isVisible());
     click(&list, "AddCatBitBtn");
@@ -354,7 +344,7 @@ void TestReferenceDialogs::eleventhCategoryRefused()
     list.close();
     // The add dialog itself refuses too, whoever opens it.
     m_fixture->messages.clear();
-    AddCatForm add(m_form, m_form);
+    AddRowDialog add(m_app->catalogue(), AddRowDialog::Kind::Category, m_form);
     add.open();
     QTRY_VERIFY(!add.isVisible());
     QCOMPARE(m_fixture->messages.texts(), QStringList { refusal });
@@ -397,8 +387,8 @@ void TestReferenceDialogs::renameCategory()
     Dataset* cat = m_data->catTable();
     QVERIFY(cat->first());
     QVERIFY(cat->edit());
-    CatForm dialog(m_data, m_form);
-    QSignalSpy renamed(&dialog, &CatForm::categoryRenamed);
+    FieldEditDialog dialog(m_app->catalogue(), FieldEditDialog::Kind::Category, m_form);
+    QSignalSpy renamed(&dialog, &FieldEditDialog::stored);
     dialog.open();
     QTRY_VERIFY(dialog.isVisible());
     auto* edit = dialog.findChild<QLineEdit*>("CatDBEdit");
@@ -419,7 +409,7 @@ void TestReferenceDialogs::renameCategory()
         click(&dialog, "CancelCatButton");
     }
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.state(), how == "ok" && message.isEmpty() ? QStringLiteral("Ok") : QStringLiteral("Cancel"));
+    QCOMPARE(dialog.result(), how == "ok" && message.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(cat->state(), Dataset::State::Browse);
     QCOMPARE(text("SELECT Category FROM Категории ORDER BY Key LIMIT 1"), stored);
     QCOMPARE(cat->value("Category").toString(), stored);
@@ -429,7 +419,7 @@ void TestReferenceDialogs::renameCategory()
 void TestReferenceDialogs::categoryListEditsInPlace()
 {
     startProgram();
-    EditCatForm list(m_form, m_form);
+    EditCatForm list(m_app->catalogue(), m_form);
     QSignalSpy changed(&list, &EditCatForm::categoriesChanged);
     list.open();
     QTRY_VERIFY(list.isVisible());
@@ -467,7 +457,7 @@ void TestReferenceDialogs::filmFilterFollowsChangedMarks()
     Dataset* disks = m_data->diskQuery();
     QCOMPARE(disks->rowCount(), 1);
     QCOMPARE(disks->value("Key").toLongLong(), m_lentDisk);
-    EditCatForm list(m_form, m_form);
+    EditCatForm list(m_app->catalogue(), m_form);
     list.open();
     QTRY_VERIFY(list.isVisible());
     QAbstractItemModel* model = list.findChild<QTableView*>("CatGrid")->model();
@@ -498,7 +488,7 @@ void TestReferenceDialogs::addBorrower()
     QFETCH(bool, ok);
     QFETCH(QString, stored);
     startProgram();
-    AddPeopleForm dialog(m_data, m_form);
+    AddRowDialog dialog(m_app->catalogue(), AddRowDialog::Kind::Borrower, m_form);
     dialog.open();
     QTRY_VERIFY(dialog.isVisible());
     typeText(dialog.findChild<QLineEdit*>("AddPeopleEdit"), typed);
@@ -534,7 +524,7 @@ void TestReferenceDialogs::renameBorrowerRefreshesDiskList()
     Dataset* people = m_data->peopleTable();
     QVERIFY(people->locate("Key", m_ivan));
     QVERIFY(people->edit());
-    EditPeopleForm dialog(m_form, m_form);
+    FieldEditDialog dialog(m_app->catalogue(), FieldEditDialog::Kind::Borrower, m_form);
     dialog.open();
     QTRY_VERIFY(dialog.isVisible());
     auto* edit = dialog.findChild<QLineEdit*>("PeopleDBEdit");
@@ -557,7 +547,7 @@ void TestReferenceDialogs::borrowerListCommands()
     TestSupport::execSql(m_file, "UPDATE Диски SET Who = NULL, Home = 1, DateOut = NULL");
     TestSupport::execSql(m_file, "DELETE FROM Люди");
     startProgram();
-    PeopleForm list(m_form, m_form);
+    PeopleForm list(m_app->catalogue(), m_form);
     list.open();
     QTRY_VERIFY(list.isVisible());
     QVERIFY(!list.findChild<QPushButton*>("EditPeopleBitBtn")->isEnabled());
@@ -610,7 +600,7 @@ void TestReferenceDialogs::contentItemDialog()
     Dataset* con = m_data->conTable();
     QVERIFY(con->locate("Key", m_item));
     QVERIFY(con->edit());
-    EditConForm dialog(m_data, m_form);
+    FieldEditDialog dialog(m_app->catalogue(), FieldEditDialog::Kind::Content, m_form);
     dialog.open();
     QTRY_VERIFY(dialog.isVisible());
     auto* edit = dialog.findChild<QLineEdit*>("ConDBEdit");

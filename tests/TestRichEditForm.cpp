@@ -152,20 +152,12 @@ void TestRichEditForm::startProgram()
     m_form = m_app->mainForm();
     m_data = m_app->dataModule();
     QVERIFY(m_data->isConnected());
-    m_editor = std::make_unique<EditForm>(m_form);
+    m_editor = makeEditor(m_app.get());
 }
 
-// What "Редактировать" does: the disk list and DiskTable on the disk.
 void TestRichEditForm::openExistingDisk(qint64 key)
 {
-    QVERIFY(m_data->diskQuery()->locate("Key", key));
-    QVERIFY(m_data->diskTable()->locate("Key", key));
-    m_editor->loadCategories(false);
-    m_editor->setCancelEnabled(false);
-    m_editor->setDiscardOnClose(false);
-    m_editor->setCommentFocused(false);
-    m_editor->open();
-    QTRY_VERIFY(m_editor->isVisible());
+    openEditorOnDisk(m_editor.get(), m_data, key);
 }
 
 // --- listing ---------------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 #include "BaseDataModule.h"
+#include "CatalogueModel.h"
+#include "DataFolder.h"
 #include "MainForm.h"
 
 static void initResources()
@@ -15,13 +17,16 @@ Application::Application(const QStringList& arguments, std::unique_ptr<AppSettin
 {
     initResources();
     m_dataModule = std::make_unique<BaseDataModule>();
-    m_mainForm = std::make_unique<MainForm>(m_dataModule.get(), m_settings.get(), arguments);
+    m_catalogue = std::make_unique<CatalogueModel>(m_dataModule.get());
+    m_catalogue->setDataFolder(DataFolder::fromArguments(arguments, DataFolder::defaultFolder()));
+    m_mainForm = std::make_unique<MainForm>(m_catalogue.get(), m_settings.get());
 }
 
 Application::~Application()
 {
-    // The window goes first: it still listens to the data module while it is destroyed.
+    // The window goes first: it still listens to the model and the data module while it is destroyed.
     m_mainForm.reset();
+    m_catalogue.reset();
     m_dataModule.reset();
 }
 

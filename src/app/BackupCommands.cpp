@@ -8,7 +8,7 @@
 #include "CatalogueCopy.h"
 #include "Clock.h"
 #include "Dataset.h"
-#include "MainForm.h"
+#include "CatalogueModel.h"
 #include "MessageService.h"
 #include "ProgressBkForm.h"
 
@@ -74,14 +74,16 @@ private:
     bool m_wasBusy;
 };
 
-BackupCommands::BackupCommands(MainForm* mainForm)
-    : QObject(mainForm)
-    , m_mainForm(mainForm)
-    , m_progressBkForm(new ProgressBkForm(mainForm))
-    , m_autoBackUpForm(new AutoBackUpForm(mainForm->appSettings(), mainForm))
+BackupCommands::BackupCommands(CatalogueModel* model, AppSettings* settings, QWidget* window)
+    : QObject(window)
+    , m_model(model)
+    , m_settings(settings)
+    , m_window(window)
+    , m_progressBkForm(new ProgressBkForm(window))
+    , m_autoBackUpForm(new AutoBackUpForm(settings, window))
 {
     setObjectName(QStringLiteral("BackupCommands"));
-    mainForm->installEventFilter(this);
+    window->installEventFilter(this);
 }
 
 BackupCommands::~BackupCommands() = default;
@@ -89,7 +91,7 @@ BackupCommands::~BackupCommands() = default;
 bool BackupCommands::eventFilter(QObject* watched, QEvent* event)
 {
     // Closing the window in the middle of a copy would close the catalogue under it.
-    if (watched == m_mainForm && event->type() == QEvent::Close && m_busy) {
+    if (watched == m_window && event->type() == QEvent::Close && m_busy) {
         event->ignore();
         return true;
     }
@@ -108,30 +110,13 @@ bool BackupCommands::progress(qint64 done, qint64 total)
 
 bool BackupCommands::isDatabaseOpen() const
 {
-    return m_mainForm->dataModule()->isConnected();
+    return m_model->isOpen();
 }
 
-void BackupCommands::closeForReplace()
+bool BackupCommands::reopen(QString* error)
 {
-    m_mainForm->closeDatabase();
-    if (auto* info = m_mainForm->findChild<QTabWidget*>(QStringLiteral("InfoControl")))
-        info->setCurrentIndex(0);
-    if (auto* picture = m_mainForm->findChild<QWidget*>(QStringLiteral("ImageGroupBox")))
-        picture->hide();
-    m_mainForm->updateCounters();
-}
-
-bool BackupCommands::reopen()
-{
-    const bool opened = m_mainForm->openDatabase();
-    m_mainForm->enableMainWindow(opened);
-    if (opened) {
-        m_mainForm->applyGridSorting();
-        m_mainForm->conTableAfterScroll();
-    }
-    m_mainForm->refreshInfoPanel();
-    m_mainForm->updateCounters();
-    return opened;
+    // A first run that never opened a catalogue may still get an empty one, as at start-up.
+    return m_model->open(!m_settings->hasWasRun(), error);
 }
 
 // --- folder copies -------------------------------------------------------------------------------
@@ -141,10 +126,10 @@ void BackupCommands::saveButtonClick()
     if (m_busy)
         return;
     const QString target = MessageService::instance()->getExistingDirectory(
-        m_mainForm, QStringLiteral("Сохранение копии базы данных..."), QString());
+        m_window, QStringLiteral("Сохранение копии базы данных..."), QString());
     if (target.isEmpty())
         return;
-    const bool withTemplates = MessageService::question(m_mainForm, SaveTemplatesQuestion,
+    const bool withTemplates = MessageService::question(m_window, SaveTemplatesQuestion,
                                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes;
 
@@ -152,18 +137,18 @@ void BackupCommands::saveButtonClick()
     {
         BusyScope busy(this);
         m_progressBkForm->start(QStringLiteral("Сохранение копии базы данных..."));
-        m_mainForm->setEnabled(false);
+        m_window->setEnabled(false);
         m_lastError.clear();
         saved = CatalogueCopy::saveCopy(
-            m_mainForm->dataFolder(), target, withTemplates,
+            m_model->dataFolder(), target, withTemplates,
             [this](qint64 done, qint64 total) { return progress(done, total); }, &m_lastError);
-        m_mainForm->setEnabled(true);
+        m_window->setEnabled(true);
         m_progressBkForm->finish();
     }
     if (saved)
-        MessageService::information(m_mainForm, CopySavedText + folderText(target));
+        MessageService::information(m_window, CopySavedText + folderText(target));
     else
-        MessageService::error(m_mainForm, CopyNotSavedText + folderText(target), m_lastError);
+        MessageService::error(m_window, CopyNotSavedText + folderText(target), m_lastError);
 }
 
 void BackupCommands::loadButtonClick()
@@ -171,18 +156,18 @@ void BackupCommands::loadButtonClick()
     if (m_busy)
         return;
     const QString source = MessageService::instance()->getExistingDirectory(
-        m_mainForm, QStringLiteral("Загрузка копии базы данных..."), QString());
+        m_window, QStringLiteral("Загрузка копии базы данных..."), QString());
     if (source.isEmpty())
         return;
-    if (isDatabaseOpen() && warningQuestion(m_mainForm, LoadCopyQuestion) != QMessageBox::Yes)
+    if (isDatabaseOpen() && warningQuestion(m_window, LoadCopyQuestion) != QMessageBox::Yes)
         return;
 
     using CatalogueCopy::TemplatesChoice;
     TemplatesChoice templates = TemplatesChoice::KeepAndLoad;
     if (!QFileInfo(source + QStringLiteral("/Templates")).isDir()) {
         templates = TemplatesChoice::Skip;
-    } else if (QFileInfo(m_mainForm->dataFolder() + QStringLiteral("Templates")).isDir()) {
-        switch (MessageService::question(m_mainForm, KeepTemplatesQuestion,
+    } else if (QFileInfo(m_model->dataFolder() + QStringLiteral("Templates")).isDir()) {
+        switch (MessageService::question(m_window, KeepTemplatesQuestion,
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
         case QMessageBox::Yes:
             templates = TemplatesChoice::KeepAndLoad;
@@ -196,7 +181,7 @@ void BackupCommands::loadButtonClick()
         }
     }
 
-    const QString dataFolder = m_mainForm->dataFolder();
+    const QString dataFolder = m_model->dataFolder();
     const bool loaded = replaceCatalogue(
         QStringLiteral("Загрузка копии базы данных..."), [&](const QString& staging, QString* error) {
             return CatalogueCopy::stageCopy(
@@ -204,10 +189,10 @@ void BackupCommands::loadButtonClick()
                 [this](qint64 done, qint64 total) { return progress(done, total); }, error);
         });
     if (loaded) {
-        MessageService::information(m_mainForm, CopyLoadedText + folderText(source));
+        MessageService::information(m_window, CopyLoadedText + folderText(source));
     } else {
         MessageService::error(
-            m_mainForm, CopyNotLoadedText + folderText(source) + QLatin1Char('\n') + CopyNotLoadedHint, m_lastError);
+            m_window, CopyNotLoadedText + folderText(source) + QLatin1Char('\n') + CopyNotLoadedHint, m_lastError);
     }
 }
 
@@ -218,30 +203,29 @@ void BackupCommands::saveBkButtonClick()
     if (m_busy)
         return;
     QString file = MessageService::instance()->getSaveFileName(
-        m_mainForm, QStringLiteral("Сохранение резервной копии базы..."), QString(), ArchiveFilter);
+        m_window, QStringLiteral("Сохранение резервной копии базы..."), QString(), ArchiveFilter);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".kvb");
     if (!saveBackup(file))
-        MessageService::error(m_mainForm, BackupNotSavedText, m_lastError);
+        MessageService::error(m_window, BackupNotSavedText, m_lastError);
 }
 
 void BackupCommands::loadBkButtonClick()
 {
     if (m_busy)
         return;
-    if (isDatabaseOpen() && warningQuestion(m_mainForm, LoadBackupQuestion) != QMessageBox::Yes)
+    if (isDatabaseOpen() && warningQuestion(m_window, LoadBackupQuestion) != QMessageBox::Yes)
         return;
     const QString file = MessageService::instance()->getOpenFileName(
-        m_mainForm, QStringLiteral("Загрузка резервной копии базы..."), QString(), ArchiveFilter);
+        m_window, QStringLiteral("Загрузка резервной копии базы..."), QString(), ArchiveFilter);
     if (file.isEmpty())
         return;
     if (restoreBackup(file)) {
-        MessageService::information(m_mainForm, BackupLoadedText + QDir::toNativeSeparators(file));
-        m_mainForm->updateMovieTab();
+        MessageService::information(m_window, BackupLoadedText + QDir::toNativeSeparators(file));
     } else {
-        MessageService::error(m_mainForm, BackupNotLoadedText, m_lastError);
+        MessageService::error(m_window, BackupNotLoadedText, m_lastError);
     }
 }
 
@@ -249,20 +233,20 @@ bool BackupCommands::saveBackup(const QString& archivePath)
 {
     BusyScope busy(this);
     m_progressBkForm->start(QStringLiteral("Сохранение резервной копии..."));
-    m_mainForm->setEnabled(false);
+    m_window->setEnabled(false);
     const bool wasOpen = isDatabaseOpen();
-    Dataset* diskQuery = m_mainForm->dataModule()->diskQuery();
+    Dataset* diskQuery = m_model->data()->diskQuery();
     const QVariant currentDisk
         = wasOpen && !diskQuery->isEmpty() ? diskQuery->value(QStringLiteral("Key")) : QVariant();
-    closeForReplace();
+    m_model->close();
 
-    const QString dataFolder = m_mainForm->dataFolder();
+    const QString dataFolder = m_model->dataFolder();
     const BackupArchive::Result result
         = BackupArchive::writeBackupArchive(dataFolder, BackupArchive::collectBackupFiles(dataFolder), archivePath,
                                             [this](qint64 done, qint64 total) { return progress(done, total); });
     m_lastError = result.message;
 
-    m_mainForm->setEnabled(true);
+    m_window->setEnabled(true);
     // At close (the automatic backup) the catalogue was closed before and stays closed.
     if (wasOpen && reopen() && currentDisk.isValid())
         diskQuery->locate(QStringLiteral("Key"), currentDisk);
@@ -286,10 +270,10 @@ bool BackupCommands::replaceCatalogue(const QString& caption, const Stage& stage
 {
     BusyScope busy(this);
     m_progressBkForm->start(caption);
-    m_mainForm->setEnabled(false);
-    closeForReplace();
+    m_window->setEnabled(false);
+    m_model->close();
 
-    const QString dataFolder = m_mainForm->dataFolder();
+    const QString dataFolder = m_model->dataFolder();
     QString error;
     bool replaced = false;
     const QString staging = CatalogueCopy::createStagingFolder(dataFolder, &error);
@@ -304,10 +288,11 @@ bool BackupCommands::replaceCatalogue(const QString& caption, const Stage& stage
             CatalogueCopy::deleteFolderTree(staging);
     }
 
-    m_mainForm->setEnabled(true);
-    const bool opened = reopen();
+    m_window->setEnabled(true);
+    QString openError;
+    const bool opened = reopen(&openError);
     if (replaced && !opened)
-        error = m_mainForm->lastOpenError();
+        error = openError;
     m_progressBkForm->finish();
     m_lastError = error;
     return replaced && opened;
@@ -324,7 +309,7 @@ void BackupCommands::autoBkButtonClick()
 
 void BackupCommands::runAutoBackup()
 {
-    AppSettings* settings = m_mainForm->appSettings();
+    AppSettings* settings = m_settings;
     const QDate today = Clock::instance().today();
     if (!AutoBackupSchedule::isDue(settings->autoBackupDays(), settings->autoBackupDate(), today))
         return;
@@ -332,6 +317,6 @@ void BackupCommands::runAutoBackup()
         settings->setAutoBackupDate(double(AutoBackupSchedule::dayNumber(today)));
         settings->sync();
     } else {
-        MessageService::error(m_mainForm, BackupNotSavedText, m_lastError);
+        MessageService::error(m_window, BackupNotSavedText, m_lastError);
     }
 }

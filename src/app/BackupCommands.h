@@ -8,9 +8,10 @@
 // folder as it was and the catalogue reopened. Saves go to temporary files that are renamed into place
 // only when complete.
 //
-// Ownership: a child of the main window, which it drives through its public operations (open and close
-// the catalogue, enable the window, refresh the panels). It owns the progress window and the settings
-// window of the automatic backup. Every message and file dialog goes through MessageService.
+// Ownership: a child of the main window. It closes and reopens the catalogue through the catalogue
+// model, whose signals bring the windows into their working or disabled state. It owns the progress
+// window and the settings window of the automatic backup. Every message and file dialog goes through
+// MessageService.
 
 #include <QObject>
 #include <QString>
@@ -18,14 +19,16 @@
 #include <functional>
 
 class AutoBackUpForm;
-class MainForm;
+class AppSettings;
+class CatalogueModel;
+class QWidget;
 class ProgressBkForm;
 
 class BackupCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit BackupCommands(MainForm* mainForm);
+    BackupCommands(CatalogueModel* model, AppSettings* settings, QWidget* window);
     ~BackupCommands() override;
 
     /// SaveBackup: writes a backup archive of the data folder to archivePath, with the progress window
@@ -65,12 +68,12 @@ private:
     /// The common part of both loads: stages, checks, swaps in and reopens. Returns whether the new
     /// catalogue is in place and open.
     bool replaceCatalogue(const QString& caption, const Stage& stage);
-    /// Closes the catalogue and clears the information panel's picture and page.
-    void closeForReplace();
-    /// Opens the catalogue and brings the main window into its working or its disabled state.
-    bool reopen();
+    /// Opens the catalogue again; on failure its reason is kept in *error.
+    bool reopen(QString* error = nullptr);
 
-    MainForm* m_mainForm;
+    CatalogueModel* m_model;
+    AppSettings* m_settings;
+    QWidget* m_window;
     ProgressBkForm* m_progressBkForm;
     AutoBackUpForm* m_autoBackUpForm;
     QString m_lastError;

@@ -1,14 +1,13 @@
 #include "EditCatForm.h"
 
-#include "AddCatForm.h"
+#include "AddRowDialog.h"
 #include "BaseDataModule.h"
-#include "CatForm.h"
+#include "CatalogueModel.h"
+#include "FieldEditDialog.h"
 #include "CatalogueSchema.h"
 #include "CatalogueText.h"
 #include "Dataset.h"
-#include "EditForm.h"
 #include "EditableDatasetModel.h"
-#include "MainForm.h"
 #include "MessageService.h"
 
 #include <QAction>
@@ -42,18 +41,18 @@ public:
 
 } // namespace
 
-EditCatForm::EditCatForm(MainForm* mainForm, QWidget* parent)
+EditCatForm::EditCatForm(CatalogueModel* model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_mainForm(mainForm)
+    , m_model(model)
 {
     setObjectName(QStringLiteral("EditCatForm"));
     setWindowTitle(QStringLiteral("Категории"));
 
-    Dataset* cat = mainForm->dataModule()->catTable();
+    Dataset* cat = model->data()->catTable();
     m_catGrid = new QTableView(this);
     m_catGrid->setObjectName(QStringLiteral("CatGrid"));
-    m_model = new EditableDatasetModel(cat, { QStringLiteral("Category"), QStringLiteral("Movie") }, this);
-    m_catGrid->setModel(m_model);
+    m_gridModel = new EditableDatasetModel(cat, { QStringLiteral("Category"), QStringLiteral("Movie") }, this);
+    m_catGrid->setModel(m_gridModel);
     m_catGrid->setItemDelegateForColumn(0, new CategoryNameDelegate(m_catGrid));
     m_catGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_catGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,18 +88,20 @@ EditCatForm::EditCatForm(MainForm* mainForm, QWidget* parent)
     connect(m_addCatBitBtn, &QPushButton::clicked, this, &EditCatForm::addCatButtonClick);
     connect(m_editCatBitBtn, &QPushButton::clicked, this, &EditCatForm::editCatButtonClick);
     connect(m_closeBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_model, &EditableDatasetModel::blankRefused, this,
+    connect(m_gridModel, &EditableDatasetModel::blankRefused, this,
             [this] { MessageService::information(this, QStringLiteral("Имя категории не может быть пустым!")); });
-    connect(m_model, &EditableDatasetModel::writeFailed, this, [this](const QString& error) {
+    connect(m_gridModel, &EditableDatasetModel::writeFailed, this, [this](const QString& error) {
         MessageService::error(this, QStringLiteral("Не удалось сохранить категорию."), error);
     });
-    connect(m_model, &EditableDatasetModel::valueWritten, this, &EditCatForm::categoriesChanged);
+    connect(m_gridModel, &EditableDatasetModel::valueWritten, this, &EditCatForm::categoriesChanged);
+    // Names and film marks changed in place reach the rest of the program when the list closes.
+    connect(m_gridModel, &EditableDatasetModel::valueWritten, this, [this] { m_marksChanged = true; });
     // The grid's current row and CatTable's are one.
     connect(cat, &Dataset::currentRowChanged, this, &EditCatForm::followCatTable);
     connect(cat, &Dataset::didReset, this, &EditCatForm::followCatTable);
     connect(m_catGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                Dataset* table = m_mainForm->dataModule()->catTable();
+                Dataset* table = m_model->data()->catTable();
                 if (m_syncing || !current.isValid() || current.row() == table->currentRow())
                     return;
                 m_syncing = true;
@@ -113,13 +114,13 @@ void EditCatForm::followCatTable()
 {
     if (m_syncing)
         return;
-    Dataset* cat = m_mainForm->dataModule()->catTable();
+    Dataset* cat = m_model->data()->catTable();
     m_syncing = true;
     if (cat->currentRow() < 0) {
         m_catGrid->selectionModel()->clearCurrentIndex();
     } else {
         const QModelIndex current = m_catGrid->currentIndex();
-        const QModelIndex target = m_model->index(cat->currentRow(), current.isValid() ? current.column() : 0);
+        const QModelIndex target = m_gridModel->index(cat->currentRow(), current.isValid() ? current.column() : 0);
         m_catGrid->selectionModel()->setCurrentIndex(target,
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
@@ -128,7 +129,7 @@ void EditCatForm::followCatTable()
 
 void EditCatForm::fitColumns()
 {
-    if (m_model->columnCount() < 2)
+    if (m_gridModel->columnCount() < 2)
         return;
     const int flag = qMax(m_catGrid->fontMetrics().horizontalAdvance(QStringLiteral("Кино")) + 24, 56);
     m_catGrid->setColumnWidth(1, flag);
@@ -143,9 +144,9 @@ void EditCatForm::showEvent(QShowEvent* event)
 
 void EditCatForm::formShow()
 {
-    const bool any = !m_mainForm->dataModule()->catTable()->isEmpty();
+    const bool any = !m_model->data()->catTable()->isEmpty();
     m_editCatBitBtn->setEnabled(any);
-    m_model->setEditable(any);
+    m_gridModel->setEditable(any);
     m_catGrid->setEditTriggers(any ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
                                    : QAbstractItemView::NoEditTriggers);
     followCatTable();
@@ -154,29 +155,24 @@ void EditCatForm::formShow()
 
 void EditCatForm::addCatButtonClick()
 {
-    if (m_mainForm->dataModule()->catTable()->rowCount() >= Catalogue::MaxCategories) {
+    if (m_model->data()->catTable()->rowCount() >= Catalogue::MaxCategories) {
         MessageService::information(this, QStringLiteral("Добавить больше десяти категогрий невозможно!"));
     } else {
-        AddCatForm dialog(m_mainForm, this);
-        connect(&dialog, &AddCatForm::categoryAdded, this, &EditCatForm::categoriesChanged);
-        dialog.exec();
+        if (AddRowDialog::addCategory(m_model, this).isValid())
+            emit categoriesChanged();
     }
     formShow();
 }
 
 void EditCatForm::editCatButtonClick()
 {
-    Dataset* cat = m_mainForm->dataModule()->catTable();
-    if (cat->isEmpty() || !cat->edit())
-        return;
-    CatForm dialog(m_mainForm->dataModule(), this);
-    connect(&dialog, &CatForm::categoryRenamed, this, &EditCatForm::categoriesChanged);
-    dialog.exec();
+    if (FieldEditDialog::run(m_model, FieldEditDialog::Kind::Category, this))
+        emit categoriesChanged();
 }
 
 void EditCatForm::catGridDblClick()
 {
-    if (m_mainForm->dataModule()->catTable()->isEmpty())
+    if (m_model->data()->catTable()->isEmpty())
         addCatButtonClick();
     else
         editCatButtonClick();
@@ -204,21 +200,7 @@ void EditCatForm::done(int result)
 
 void EditCatForm::formClose()
 {
-    // Changed film marks change what the film filter lets through; the disk editor re-applies the
-    // filter itself when it closes.
-    QAction* movieButton = m_mainForm->action(QStringLiteral("MovieButton"));
-    if (!movieButton || !movieButton->isChecked())
-        return;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<EditForm*>(window) && window->isVisible())
-            return;
-    }
-    BaseDataModule* data = m_mainForm->dataModule();
-    Dataset* diskQuery = data->diskQuery();
-    Dataset* cat = data->catTable();
-    diskQuery->setFiltered(false);
-    diskQuery->setFilter(CatalogueText::movieCategoryCondition(cat, CatalogueText::ConditionForm::Filter));
-    diskQuery->setFiltered(true);
-    m_mainForm->setContentsCondition(CatalogueText::movieCategoryCondition(cat, CatalogueText::ConditionForm::Sql));
-    m_mainForm->refreshInfoPanel();
+    if (m_marksChanged)
+        m_model->notifyCategoriesChanged();
+    m_marksChanged = false;
 }

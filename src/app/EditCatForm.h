@@ -6,7 +6,7 @@
 #include <QDialog>
 
 class EditableDatasetModel;
-class MainForm;
+class CatalogueModel;
 class QPushButton;
 class QTableView;
 
@@ -14,7 +14,7 @@ class EditCatForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit EditCatForm(MainForm* mainForm, QWidget* parent = nullptr);
+    EditCatForm(CatalogueModel* model, QWidget* parent);
 
     void addCatButtonClick();
     void editCatButtonClick();
@@ -35,11 +35,12 @@ private:
     void followCatTable();
     void fitColumns();
 
-    MainForm* m_mainForm;
+    CatalogueModel* m_model;
     QTableView* m_catGrid;
-    EditableDatasetModel* m_model;
+    EditableDatasetModel* m_gridModel;
     QPushButton* m_addCatBitBtn;
     QPushButton* m_editCatBitBtn;
     QPushButton* m_closeBitBtn;
     bool m_syncing = false;
+    bool m_marksChanged = false;
 };

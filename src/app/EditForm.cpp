@@ -1,8 +1,8 @@
 #include "EditForm.h"
 
-#include "AddCatForm.h"
-#include "AddPeopleForm.h"
+#include "AddRowDialog.h"
 #include "BaseDataModule.h"
+#include "CatalogueModel.h"
 #include "CatalogueSchema.h"
 #include "CatalogueText.h"
 #include "CommentTemplates.h"
@@ -11,9 +11,9 @@
 #include "DatasetModel.h"
 #include "Dataset.h"
 #include "EditCatForm.h"
-#include "EditConForm.h"
-#include "MainForm.h"
+#include "FieldEditDialog.h"
 #include "MessageService.h"
+#include "PictureCommands.h"
 #include "PictureFiles.h"
 #include "RichEditForm.h"
 #include "RtfReader.h"
@@ -51,8 +51,6 @@
 namespace {
 
 constexpr int MaxDiskNumber = 999999;
-// A picture file larger than this is not a cover or a poster.
-constexpr qint64 MaxPictureFileBytes = 128 * 1024 * 1024;
 
 const QString NoTemplates = QStringLiteral("(нет шаблонов)");
 const QString DiskComment = QStringLiteral("Комментарии к текущему диску.\nНе обязательно для заполнения.");
@@ -86,11 +84,12 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 } // namespace
 
-EditForm::EditForm(MainForm* mainForm, QWidget* parent)
-    : QDialog(parent ? parent : mainForm,
-              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_mainForm(mainForm)
-    , m_data(mainForm->dataModule())
+EditForm::EditForm(CatalogueModel* model, PictureCommands* pictures, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_model(model)
+    , m_data(model->data())
+    , m_pictures(pictures)
+    , m_session(model)
 {
     setObjectName(QStringLiteral("EditForm"));
     setWindowTitle(QStringLiteral("Редактирование"));
@@ -460,6 +459,33 @@ void EditForm::buildControls()
 
 // --- hand-over -----------------------------------------------------------------------------------
 
+bool EditForm::beginNewDisk()
+{
+    QString error;
+    if (m_model->appendNewDisk(&error) < 0) {
+        MessageService::error(parentWidget(), QStringLiteral("Не удалось создать новый диск."), error);
+        return false;
+    }
+    loadCategories(true);
+    setCancelEnabled(true);
+    setDiscardOnClose(true);
+    m_commentFocused = false;
+    m_contentComment = false;
+    return true;
+}
+
+bool EditForm::beginDisk(qint64 diskKey, bool commentFocused, bool contentComment)
+{
+    if (!m_data->diskTable()->locate(QStringLiteral("Key"), diskKey))
+        return false;
+    loadCategories(false);
+    setCancelEnabled(false);
+    setDiscardOnClose(false);
+    m_commentFocused = commentFocused;
+    m_contentComment = contentComment;
+    return true;
+}
+
 void EditForm::setDiscardOnClose(bool discard)
 {
     m_discardOnClose = discard;
@@ -553,21 +579,12 @@ void EditForm::formShow()
 {
     fillTemplateMenu();
     m_closing = false;
-    m_returnRecorded = false;
+    m_model->setDiskEditorActive(true);
     Dataset* disk = m_data->diskTable();
     Dataset* con = m_data->conTable();
     editDisk();
     con->reopen();
-    // A row just created holds the engine's "no" in "Home"; a disk lent to nobody on no date is a
-    // disk in stock.
-    if (m_discardAtOpen && !disk->isEmpty() && !disk->value(QStringLiteral("Home")).toBool()
-        && !disk->value(QStringLiteral("Who")).isValid() && !disk->value(QStringLiteral("DateOut")).isValid())
-        disk->setValue(QStringLiteral("Home"), true);
-
-    // A new disk owns no picture yet; a file under its key is left over from a record gone before.
-    if (m_discardAtOpen && !disk->isEmpty())
-        PictureFiles::removePicture(
-            PictureFiles::diskPicturePath(m_mainForm->dataFolder(), disk->value(QStringLiteral("Key")).toLongLong()));
+    m_session.begin(m_discardAtOpen);
 
     m_loading = true;
     fillBorrowers();
@@ -602,19 +619,9 @@ void EditForm::formShow()
         }
     }
 
-    if (!home) {
-        m_lentBorrowerAtOpen = disk->value(QStringLiteral("Who"));
-        m_lentDateAtOpen = disk->value(QStringLiteral("DateOut"));
-    } else {
-        m_lentBorrowerAtOpen = QVariant();
-        m_lentDateAtOpen = QVariant();
-    }
-
     int commentTab = m_richEditTabControl->isTabEnabled(1) ? 1 : 0;
-    if (m_commentFocused) {
-        commentTab
-            = (m_mainForm->commentDataset() == m_data->diskQuery() || !m_richEditTabControl->isTabEnabled(1)) ? 0 : 1;
-    }
+    if (m_commentFocused)
+        commentTab = (!m_contentComment || !m_richEditTabControl->isTabEnabled(1)) ? 0 : 1;
     m_loading = true;
     m_richEditTabControl->setCurrentIndex(commentTab);
     m_loading = false;
@@ -694,15 +701,9 @@ bool EditForm::anyContentWithText() const
     return false;
 }
 
-bool EditForm::movieFilterOn() const
-{
-    const QAction* movieButton = m_mainForm->action(QStringLiteral("MovieButton"));
-    return movieButton && movieButton->isChecked();
-}
-
 QWidget* EditForm::messageParent()
 {
-    return isVisible() ? static_cast<QWidget*>(this) : static_cast<QWidget*>(m_mainForm);
+    return isVisible() ? this : parentWidget();
 }
 
 // --- disk fields ---------------------------------------------------------------------------------
@@ -718,38 +719,22 @@ void EditForm::homeCheckBoxClick()
 {
     if (!isVisible() || !editDisk())
         return;
-    Dataset* disk = m_data->diskTable();
     const bool home = m_homeCheckBox->isChecked();
     const QDate today = Clock::instance().today();
     setLendControlsEnabled(!home);
-    if (home) {
-        const QVariant dateOut = disk->value(QStringLiteral("DateOut"));
-        const QVariant who = disk->value(QStringLiteral("Who"));
-        if (dateOut.isValid() && who.isValid()) {
-            QString error;
-            if (!m_data->recordReturn(disk->value(QStringLiteral("Key")).toLongLong(), who, dateOut, today, &error)) {
-                // The history did not take the return: the disk stays lent, as the history says.
-                m_homeCheckBox->setChecked(false);
-                setLendControlsEnabled(true);
-                MessageService::error(this, QStringLiteral("Не удалось записать возврат диска в историю."), error);
-                return;
-            }
-            m_returnRecorded = true;
-        }
-        disk->setValue(QStringLiteral("Home"), true);
-        disk->setValue(QStringLiteral("DateOut"), QVariant());
-        disk->setValue(QStringLiteral("Who"), QVariant());
-        m_loading = true;
-        m_dateSelect->setDate(today);
-        m_peopleLookupCombobox->setCurrentIndex(-1);
-        m_loading = false;
-    } else {
-        m_loading = true;
-        m_dateSelect->setDate(today);
-        m_loading = false;
-        disk->setValue(QStringLiteral("Home"), false);
-        disk->setValue(QStringLiteral("DateOut"), today);
+    QString error;
+    if (!m_session.setInStock(home, today, &error)) {
+        // The history did not take the return: the disk stays lent, as the history says.
+        m_homeCheckBox->setChecked(false);
+        setLendControlsEnabled(true);
+        MessageService::error(this, QStringLiteral("Не удалось записать возврат диска в историю."), error);
+        return;
     }
+    m_loading = true;
+    m_dateSelect->setDate(today);
+    if (home)
+        m_peopleLookupCombobox->setCurrentIndex(-1);
+    m_loading = false;
 }
 
 void EditForm::dateSelectChange()
@@ -757,25 +742,23 @@ void EditForm::dateSelectChange()
     if (m_loading || m_homeCheckBox->isChecked() || !editDisk())
         return;
     const QDate date = m_dateSelect->date();
-    m_data->diskTable()->setValue(QStringLiteral("DateOut"),
-                                  date == m_dateSelect->minimumDate() ? QVariant() : QVariant(date));
+    m_session.setLendDate(date == m_dateSelect->minimumDate() ? QVariant() : QVariant(date));
 }
 
 void EditForm::peopleLookupComboboxChange(int index)
 {
     if (m_loading || !editDisk())
         return;
-    m_data->diskTable()->setValue(QStringLiteral("Who"),
-                                  index < 0 ? QVariant() : m_peopleLookupCombobox->itemData(index));
+    m_session.setBorrower(index < 0 ? QVariant() : m_peopleLookupCombobox->itemData(index));
 }
 
 void EditForm::addPeopleButtonClick()
 {
-    AddPeopleForm dialog(m_data, this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.addedKey().isValid())
+    const QVariant added = AddRowDialog::addBorrower(m_model, this);
+    if (!added.isValid())
         return;
     if (editDisk())
-        m_data->diskTable()->setValue(QStringLiteral("Who"), dialog.addedKey());
+        m_session.setBorrower(added);
     fillBorrowers();
 }
 
@@ -793,9 +776,8 @@ void EditForm::addCatButtonClick()
     // The marks go into the record first, so that the rebuilt group shows them again. A record that
     // cannot be stored yet (a number taken) keeps them in its edit buffer all the same.
     storeCategories();
-    AddCatForm dialog(m_mainForm, this);
-    connect(&dialog, &AddCatForm::categoryAdded, this, [this] { loadCategories(false); });
-    dialog.exec();
+    if (AddRowDialog::addCategory(m_model, this).isValid())
+        loadCategories(false);
     editDisk();
     catCheckGroupChange();
 }
@@ -803,7 +785,7 @@ void EditForm::addCatButtonClick()
 void EditForm::editCatButtonClick()
 {
     storeCategories();
-    EditCatForm dialog(m_mainForm, this);
+    EditCatForm dialog(m_model, this);
     dialog.exec();
     loadCategories(false);
     editDisk();
@@ -837,19 +819,12 @@ void EditForm::diskTypeNotInList()
         }
         return;
     }
-    Dataset* types = m_data->diskTypeTable();
     QString error;
-    if (!types->append(&error)) {
+    const QVariant key = m_model->addDiskType(text, &error);
+    if (!key.isValid()) {
         MessageService::error(this, QStringLiteral("Не удалось добавить носитель."), error);
         return;
     }
-    types->setValue(QStringLiteral("DiskType"), text);
-    if (!types->post(&error)) {
-        types->cancel();
-        MessageService::error(this, QStringLiteral("Не удалось добавить носитель."), error);
-        return;
-    }
-    const QVariant key = types->value(QStringLiteral("Key"));
     if (editDisk())
         m_data->diskTable()->setValue(QStringLiteral("DiskType"), key);
     fillDiskTypes();
@@ -894,7 +869,7 @@ void EditForm::addConButtonClick()
     }
     // A catalogue made elsewhere may hand out a key again; a picture left under it is not this item's.
     PictureFiles::removePicture(
-        PictureFiles::contentPicturePath(m_mainForm->dataFolder(), con->value(QStringLiteral("Key")).toLongLong()));
+        PictureFiles::contentPicturePath(m_model->dataFolder(), con->value(QStringLiteral("Key")).toLongLong()));
     m_loading = true;
     m_conEdit->clear();
     m_loading = false;
@@ -921,8 +896,7 @@ void EditForm::editConButtonClick()
         MessageService::error(this, QStringLiteral("Не удалось сохранить содержимое."), error);
         return;
     }
-    EditConForm dialog(m_data, this);
-    dialog.exec();
+    FieldEditDialog::run(m_model, FieldEditDialog::Kind::Content, this);
     refreshContentTabs();
     m_imageTabControl->setCurrentIndex(1);
     imageTabControlTabClick();
@@ -949,7 +923,7 @@ bool EditForm::deleteCurrentContent()
     if (isVisible() && m_imageTabControl->currentIndex() == 1)
         showPicture(false);
     QString error;
-    if (!m_data->deleteCurrentContent(m_mainForm->dataFolder(), &error)) {
+    if (!m_data->deleteCurrentContent(m_model->dataFolder(), &error)) {
         MessageService::error(messageParent(), QStringLiteral("Не удалось удалить содержимое."), error);
         return false;
     }
@@ -1049,7 +1023,7 @@ void EditForm::additionBitBtnClick()
 {
     if (!m_commentDataset)
         bindComment();
-    RichEditForm form(m_mainForm->dataFolder(), this);
+    RichEditForm form(m_model->dataFolder(), this);
     const QTextDocument* comment = m_comRichEdit->document();
     form.setRtf(comment->isEmpty() ? QString() : RtfWriter::toRtfText(*comment));
     connect(&form, &RichEditForm::templatesChanged, this, &EditForm::fillTemplateMenu);
@@ -1066,7 +1040,7 @@ void EditForm::additionBitBtnClick()
 void EditForm::fillTemplateMenu()
 {
     m_templatesPopupMenu->clear();
-    const QStringList names = CommentTemplates::names(m_mainForm->dataFolder());
+    const QStringList names = CommentTemplates::names(m_model->dataFolder());
     for (const QString& name : names) {
         // The name travels as data: "&" in a caption would be taken as an accelerator mark.
         QAction* item
@@ -1081,7 +1055,7 @@ void EditForm::fillTemplateMenu()
 void EditForm::templateClick(QAction* item)
 {
     const QString name = item->data().isValid() ? item->data().toString() : item->text().remove(QLatin1Char('&'));
-    const QString folder = m_mainForm->dataFolder();
+    const QString folder = m_model->dataFolder();
     const QString shownPath = CommentTemplates::folder(folder) + name + QStringLiteral(".rtf");
     const QString failure = QStringLiteral("Не удалось загрузить файл ") + shownPath;
     if (!m_commentDataset)
@@ -1104,33 +1078,18 @@ void EditForm::templateClick(QAction* item)
 
 // --- pictures ------------------------------------------------------------------------------------
 
-EditForm::PictureTarget EditForm::pictureTarget(bool forDelete) const
+PictureCommands::Target EditForm::pictureTarget() const
 {
-    PictureTarget target;
-    const QString folder = m_mainForm->dataFolder();
-    auto use = [&](Dataset* dataset, bool content) {
-        if (!dataset->isOpen() || dataset->isEmpty())
-            return;
-        const QVariant key = dataset->value(QStringLiteral("Key"));
-        if (!key.isValid())
-            return;
-        target.valid = true;
-        target.content = content;
-        target.path = content ? PictureFiles::contentPicturePath(folder, key.toLongLong())
-                              : PictureFiles::diskPicturePath(folder, key.toLongLong());
-    };
-    if (isVisible()) {
-        if (m_imageTabControl->currentIndex() == 1)
-            use(m_data->conTable(), true);
-        else
-            use(m_data->diskTable(), false);
-    } else if (!m_mainForm->isDiskPage()) {
-        use(m_data->conQuery(), true);
-    } else if (!forDelete && m_mainForm->contentPictureTarget()) {
-        use(m_data->conTable(), true);
-    } else {
-        use(m_data->diskQuery(), false);
-    }
+    PictureCommands::Target target;
+    Dataset* disk = m_data->diskTable();
+    target.diskNumber = disk->isEmpty() ? QString() : disk->value(QStringLiteral("Number")).toString();
+    target.content = m_imageTabControl->currentIndex() == 1;
+    Dataset* dataset = target.content ? m_data->conTable() : disk;
+    if (!dataset->isOpen() || dataset->isEmpty() || !dataset->value(QStringLiteral("Key")).isValid())
+        return target;
+    const qint64 key = dataset->value(QStringLiteral("Key")).toLongLong();
+    target.path = target.content ? PictureFiles::contentPicturePath(m_model->dataFolder(), key)
+                                 : PictureFiles::diskPicturePath(m_model->dataFolder(), key);
     return target;
 }
 
@@ -1158,12 +1117,12 @@ void EditForm::imageTabControlTabClick()
     if (m_imageTabControl->currentIndex() == 1) {
         const QVariant key = con->isEmpty() ? QVariant() : con->value(QStringLiteral("Key"));
         if (key.isValid())
-            path = PictureFiles::contentPicturePath(m_mainForm->dataFolder(), key.toLongLong());
+            path = PictureFiles::contentPicturePath(m_model->dataFolder(), key.toLongLong());
         hint = ContentPicture;
     } else {
         const QVariant key = disk->isEmpty() ? QVariant() : disk->value(QStringLiteral("Key"));
         if (key.isValid())
-            path = PictureFiles::diskPicturePath(m_mainForm->dataFolder(), key.toLongLong());
+            path = PictureFiles::diskPicturePath(m_model->dataFolder(), key.toLongLong());
         hint = DiskPicture;
     }
     m_dvdEditImage->setToolTip(hint);
@@ -1176,89 +1135,25 @@ void EditForm::imageTabControlTabClick()
 
 void EditForm::loadImageButtonClick()
 {
-    QWidget* parent = messageParent();
-    const QString fileName = MessageService::instance()->getOpenFileName(
-        parent, QStringLiteral("Загрузить изображение"), QString(),
-        QStringLiteral("JPEG Image File (*.jpg *.jpeg);;PNG Image File (*.png)"));
-    if (fileName.isEmpty())
-        return;
-    const PictureTarget target = pictureTarget(false);
-    if (!target.valid)
-        return;
-    const bool editorShows = isVisible();
-
-    // Only a picture that reads back whole is taken; nothing is written otherwise.
-    QByteArray bytes;
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxPictureFileBytes)
-        bytes = file.readAll();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
     QImage image;
-    if (format == "jpeg" || format == "png")
-        image = reader.read();
-    if (image.isNull()) {
-        MessageService::error(parent, QStringLiteral("Не удалось открыть файл ") + fileName);
-        if (editorShows)
-            showPicture(false);
-        return;
-    }
-
-    // A JPEG is kept as it is. Picture files are JPEG by name and by every reader of them, so a PNG
-    // is turned into one, on white where it was transparent.
-    QByteArray stored = bytes;
-    if (format != "jpeg") {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        stored.clear();
-        QBuffer jpeg(&stored);
-        jpeg.open(QIODevice::WriteOnly);
-        if (!flat.save(&jpeg, "JPG", 95))
-            stored.clear();
-    }
-    QString error;
-    if (stored.isEmpty() || !PictureFiles::storePicture(stored, target.path, &error)) {
-        MessageService::error(parent, QStringLiteral("Не удалось сохранить изображение в базе данных!"), error);
-        if (editorShows)
-            showPicture(false);
-        m_mainForm->refreshInfoPanel();
-        return;
-    }
-    if (editorShows)
+    switch (m_pictures->loadImage(this, pictureTarget(), &image)) {
+    case PictureCommands::LoadResult::Cancelled:
+        break;
+    case PictureCommands::LoadResult::Failed:
+        showPicture(false);
+        break;
+    case PictureCommands::LoadResult::Stored:
         showPicture(true, QPixmap::fromImage(image));
-    m_mainForm->refreshInfoPanel();
+        break;
+    }
 }
 
 void EditForm::deleteImageButtonClick()
 {
-    const PictureTarget target = pictureTarget(true);
-    if (!target.valid)
-        return;
-    QWidget* parent = messageParent();
-    const bool editorShows = isVisible();
-    Dataset* disk = editorShows ? m_data->diskTable() : m_data->diskQuery();
-    const QString number = disk->isEmpty() ? QString() : disk->value(QStringLiteral("Number")).toString();
-    const QString text = target.content
-        ? QStringLiteral("Вы уверены, что хотите удалить изображение для текущего содержимого диска №") + number
-        : QStringLiteral("Вы уверены, что хотите удалить изображение для диска №") + number;
-    const auto answer
-        = MessageService::instance()->showMessage(parent, MessageService::Icon::Warning, QStringLiteral("Внимание!"),
-                                                  text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok)
-        return;
-    if (editorShows)
+    if (m_pictures->deleteImage(this, pictureTarget()))
         showPicture(false);
-    if (!PictureFiles::removePicture(target.path)) {
-        MessageService::error(parent, QStringLiteral("Не удалось удалить файл изображения ") + target.path);
-        if (editorShows)
-            imageTabControlTabClick();
-    }
-    m_mainForm->refreshInfoPanel();
+    else
+        imageTabControlTabClick();
 }
 
 // --- movie ---------------------------------------------------------------------------------------
@@ -1312,29 +1207,19 @@ void EditForm::dlPosterBitBtnClick()
 
 bool EditForm::validateDisk()
 {
-    Dataset* disk = m_data->diskTable();
     Dataset* con = m_data->conTable();
-    QString lines;
-    const int number = m_numSpinEdit->value();
-    if (number < 1 || number > MaxDiskNumber) {
-        lines += QStringLiteral("- Неверный номер диска.\n");
-    } else {
-        const QVariant taken
-            = m_data->serviceScalar(QStringLiteral("SELECT COUNT(*) AS Res FROM Диски WHERE Number = ? AND Key <> ?"),
-                                    { number, disk->value(QStringLiteral("Key")) });
-        if (taken.toLongLong() > 0)
-            lines += QStringLiteral("- Диск с таким номером уже есть в базе.\n");
-    }
-    if (!m_homeCheckBox->isChecked() && m_peopleLookupCombobox->currentText().isEmpty())
-        lines += QStringLiteral("- Выберите кому отдан диск.\n");
-    if (con->isEmpty() || !currentContentHasText())
-        lines += QStringLiteral("- У диска должно быть содержимое.\n");
-    bool anyCategory = false;
+    DiskEditSession::Draft draft;
+    draft.number = m_numSpinEdit->value();
+    draft.inStock = m_homeCheckBox->isChecked();
+    draft.borrowerChosen = !m_peopleLookupCombobox->currentText().isEmpty();
+    draft.hasContent = !con->isEmpty() && currentContentHasText();
     for (int i = 0; i < m_catChecks.size() && i < categoryCount(); ++i)
-        anyCategory = anyCategory || m_catChecks[i]->isChecked();
-    if (!anyCategory)
-        lines += QStringLiteral("- Диск должен принадлежать по крайней мере одной категории.\n");
-    if (!lines.isEmpty()) {
+        draft.anyCategory = draft.anyCategory || m_catChecks[i]->isChecked();
+    const QStringList faults = m_session.validate(draft);
+    if (!faults.isEmpty()) {
+        QString lines;
+        for (const QString& fault : faults)
+            lines += QStringLiteral("- ") + fault + QLatin1Char('\n');
         MessageService::warning(this, QStringLiteral("Обнаружены следующие ошибки: \n") + lines);
         return false;
     }
@@ -1375,9 +1260,7 @@ void EditForm::done(int result)
 
 bool EditForm::formClose()
 {
-    Dataset* disk = m_data->diskTable();
     Dataset* con = m_data->conTable();
-    Dataset* diskQuery = m_data->diskQuery();
     const bool discard = m_discardOnClose;
 
     // Store what is pending; a kept disk that cannot be stored leaves the window open.
@@ -1396,61 +1279,13 @@ bool EditForm::formClose()
         return false;
     }
     m_closing = true;
-    if (movieFilterOn()) {
-        diskQuery->setFilter(
-            CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Filter));
-    }
-
-    if (discard) {
-        con->cancel();
-        disk->cancel();
-        // Rows, lending history and picture files of the new disk go together or not at all.
-        if (!disk->isEmpty() && !m_data->deleteCurrentDisk(m_mainForm->dataFolder(), &error))
-            MessageService::error(this, QStringLiteral("Не удалось удалить новый диск."), error);
-        if (disk->isEmpty())
-            disk->reopen();
-    } else if (!disk->isEmpty() && !disk->value(QStringLiteral("Home")).toBool()) {
-        const QVariant who = disk->value(QStringLiteral("Who"));
-        const QVariant dateOut = disk->value(QStringLiteral("DateOut"));
-        // A return recorded in this session closed the open lending: the lend is a new one.
-        if (m_returnRecorded || who != m_lentBorrowerAtOpen || dateOut != m_lentDateAtOpen) {
-            if (!m_data->recordLend(disk->value(QStringLiteral("Key")).toLongLong(), who, dateOut.toDate(), &error))
-                MessageService::error(this, QStringLiteral("Не удалось записать выдачу диска в историю."), error);
-        }
-    }
-
-    if (con->master() == disk)
-        m_data->setConTableMaster(diskQuery);
-    m_mainForm->setRelocateKey(disk->isEmpty() ? 0 : int(disk->value(QStringLiteral("Key")).toLongLong()));
-    refreshMainWindow();
+    const DiskEditSession::Outcome outcome = m_session.finish(discard);
+    if (!outcome.message.isEmpty())
+        MessageService::error(this, outcome.message, outcome.error);
+    m_model->setDiskEditorActive(false);
+    // The lists show the disk as it is now, selected again.
+    m_model->requeryLists({outcome.diskKey});
     return true;
-}
-
-void EditForm::refreshMainWindow()
-{
-    Dataset* diskQuery = m_data->diskQuery();
-    Dataset* conQuery = m_data->conQuery();
-    const int key = m_mainForm->relocateKey();
-    diskQuery->reopen();
-    if (movieFilterOn()) {
-        m_data->setContentsCondition(
-            CatalogueText::movieCategoryCondition(m_data->catTable(), CatalogueText::ConditionForm::Sql));
-    } else {
-        conQuery->reopen();
-    }
-    m_mainForm->applyGridSorting();
-    if (!diskQuery->isEmpty())
-        diskQuery->locate(QStringLiteral("Key"), key);
-    // The contents list keeps to the selected disk, also after a discard, so that the two lists and
-    // the information panel agree.
-    if (!conQuery->locate(QStringLiteral("LinkKey"), key))
-        conQuery->first();
-    if (!diskQuery->isEmpty())
-        diskQuery->locate(QStringLiteral("Key"), key);
-    m_mainForm->updateCommandStates();
-    m_mainForm->updateCounters();
-    m_mainForm->refreshInfoPanel();
-    m_mainForm->reopenDiskContents();
 }
 
 // --- keys and mouse ------------------------------------------------------------------------------

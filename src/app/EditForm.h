@@ -6,10 +6,13 @@
 // history and picture files unless OK confirmed it; otherwise the checks of validateDisk() must pass
 // and the lend is recorded. Either way the main window's lists are re-read and the disk re-selected.
 //
-// The main window hands a disk over by positioning DiskTable (and, for a new disk, linking ConTable
-// to it), then calls loadCategories(), setCancelEnabled(), setDiscardOnClose(), setCommentFocused()
-// and exec(). The picture commands also serve the main window's picture menu while the editor is
-// hidden; they then act on the record the main window shows.
+// The hand-over is one call, beginNewDisk() or beginDisk(), followed by exec() (or open()). The rules
+// of the edit (lending fields, checks, what closing keeps) are DiskEditSession's; the picture
+// buttons go through the picture commands shared with the main window; closing re-reads the lists
+// through the catalogue model, whose signals bring the main window up to date.
+
+#include "DiskEditSession.h"
+#include "PictureCommands.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -18,9 +21,9 @@
 #include <functional>
 
 class BaseDataModule;
+class CatalogueModel;
 class DataGrid;
 class Dataset;
-class MainForm;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -41,8 +44,16 @@ class EditForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit EditForm(MainForm* mainForm, QWidget* parent = nullptr);
+    EditForm(CatalogueModel* model, PictureCommands* pictures, QWidget* parent);
     ~EditForm() override;
+
+    /// "Новый": appends a new disk with its defaults and readies the editor on it; it is deleted again
+    /// unless OK keeps it. False (after saying why) when the disk could not be made.
+    bool beginNewDisk();
+    /// "Редактировать": readies the editor on the disk with this key. commentFocused: the main window's
+    /// comment viewer had the focus, so the editor starts on that comment (the content item's when
+    /// contentComment).
+    bool beginDisk(qint64 diskKey, bool commentFocused = false, bool contentComment = false);
 
     /// LoadCategories: one check item per category in table order, in two columns above five; for
     /// an existing disk (newDisk false) item i is checked when the disk's Cat<i> is.
@@ -51,9 +62,6 @@ public:
     /// set before showing is also the one a failed check returns to.
     void setDiscardOnClose(bool discard);
     bool discardOnClose() const { return m_discardOnClose; }
-    /// CommentFocused: the main window's comment box had the focus, so the editor starts on the
-    /// comment it showed.
-    void setCommentFocused(bool focused) { m_commentFocused = focused; }
     /// "Отмена" is offered for a new disk only.
     void setCancelEnabled(bool enabled);
 
@@ -66,9 +74,9 @@ public:
     /// ValidateDisk: the checks before a confirmed close; a failure is shown and answers false.
     bool validateDisk();
 
-    /// LoadImageButtonClick: loads a JPEG or PNG file as the picture of the picture target.
+    /// LoadImageButtonClick: loads a JPEG or PNG file as the picture of the picture tab's record.
     void loadImageButtonClick();
-    /// DeleteImageButtonClick: deletes the picture of the picture target after asking.
+    /// DeleteImageButtonClick: deletes the picture of the picture tab's record after asking.
     void deleteImageButtonClick();
 
     /// The movie information editor, shown on MovieTable's current row (an appended row when
@@ -82,17 +90,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct PictureTarget
-    {
-        bool valid = false;
-        bool content = false;
-        QString path;
-    };
-
     void buildControls();
     void formShow();
     bool formClose();
-    void refreshMainWindow();
 
     void fillBorrowers();
     void fillDiskTypes();
@@ -132,14 +132,15 @@ private:
     void dlPosterBitBtnClick();
     void okButtonClick();
     void cancelButtonClick();
-    PictureTarget pictureTarget(bool forDelete) const;
+    PictureCommands::Target pictureTarget() const;
     void showPicture(bool visible, const QPixmap& picture = QPixmap());
     bool anyContentWithText() const;
-    bool movieFilterOn() const;
     QWidget* messageParent();
 
-    MainForm* m_mainForm;
+    CatalogueModel* m_model;
     BaseDataModule* m_data;
+    PictureCommands* m_pictures;
+    DiskEditSession m_session;
 
     QSpinBox* m_numSpinEdit = nullptr;
     QCheckBox* m_homeCheckBox = nullptr;
@@ -180,13 +181,11 @@ private:
     bool m_discardOnClose = false;
     bool m_discardAtOpen = false;
     bool m_commentFocused = false;
+    bool m_contentComment = false;
     bool m_closing = false;
     bool m_loading = false;
     bool m_loadingComment = false;
-    QVariant m_lentBorrowerAtOpen;
-    QVariant m_lentDateAtOpen;
     Dataset* m_commentDataset = nullptr;
     QPixmap m_shownPicture;
-    bool m_returnRecorded = false;
     std::function<bool(bool)> m_movieWizard;
 };

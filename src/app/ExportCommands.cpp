@@ -6,7 +6,8 @@
 #include "GridExcelExport.h"
 #include "GridHTMLExport.h"
 #include "GridWordExport.h"
-#include "MainForm.h"
+#include "CatalogueModel.h"
+#include "ListPages.h"
 #include "MessageService.h"
 #include "ProgressForm.h"
 
@@ -30,10 +31,12 @@ QString dialogFilter(const QString& description, const QString& mask)
 }
 } // namespace
 
-ExportCommands::ExportCommands(MainForm* mainForm)
-    : QObject(mainForm)
-    , m_mainForm(mainForm)
-    , m_progressForm(new ProgressForm(mainForm))
+ExportCommands::ExportCommands(CatalogueModel* model, ListPages* pages, QWidget* window)
+    : QObject(window)
+    , m_model(model)
+    , m_pages(pages)
+    , m_window(window)
+    , m_progressForm(new ProgressForm(window))
 {
     setObjectName(QStringLiteral("ExportCommands"));
 }
@@ -86,10 +89,10 @@ void ExportCommands::exportList(Target target)
     m_busy = true;
     auto notBusy = qScopeGuard([this] { m_busy = false; });
 
-    BaseDataModule* data = m_mainForm->dataModule();
-    const bool disks = m_mainForm->isDiskPage();
+    BaseDataModule* data = m_model->data();
+    const bool disks = m_pages->isDiskPage();
     Dataset* list = disks ? data->diskQuery() : data->conQuery();
-    auto* grid = m_mainForm->findChild<DataGrid*>(disks ? QStringLiteral("DiskGrid") : QStringLiteral("AllConGrid"));
+    DataGrid* grid = m_pages->currentGrid();
     const QString table = disks ? QStringLiteral("Диски") : QStringLiteral("Содержимое");
 
     data->setQueryNotificationsAttached(false);
@@ -155,7 +158,7 @@ void ExportCommands::exportList(Target target)
         m_progressForm->wordExportProgress(min, max, position, text, aContinue);
     });
 
-    QString fileName = MessageService::instance()->getSaveFileName(m_mainForm, title, QString(), filter);
+    QString fileName = MessageService::instance()->getSaveFileName(m_window, title, QString(), filter);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty()) {
@@ -163,7 +166,7 @@ void ExportCommands::exportList(Target target)
         // extension makes it meet is asked about here.
         fileName += QLatin1Char('.') + extension;
         if (QFileInfo::exists(fileName)
-            && MessageService::question(m_mainForm,
+            && MessageService::question(m_window,
                                         QStringLiteral("Файл ") + QFileInfo(fileName).fileName()
                                             + QStringLiteral(" уже существует.\nЗаменить его?"))
                 != QMessageBox::Yes)
@@ -179,9 +182,9 @@ void ExportCommands::exportList(Target target)
 
     const QString failed = QStringLiteral("Не удалось экспортировать таблицу в файл *.") + extension;
     if (target == Target::Word || target == Target::Excel)
-        MessageService::error(m_mainForm, failed + QLatin1Char('\n') + reasonText(*exporter),
+        MessageService::error(m_window, failed + QLatin1Char('\n') + reasonText(*exporter),
                               exporter->lastExceptionMessage());
     else
-        MessageService::error(m_mainForm, failed,
+        MessageService::error(m_window, failed,
                               reasonText(*exporter) + QLatin1Char('\n') + exporter->lastExceptionMessage());
 }

@@ -16,14 +16,16 @@
 #include <QString>
 
 class GridExport;
-class MainForm;
+class CatalogueModel;
+class ListPages;
+class QWidget;
 class ProgressForm;
 
 class ExportCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit ExportCommands(MainForm* mainForm);
+    ExportCommands(CatalogueModel* model, ListPages* pages, QWidget* window);
     ~ExportCommands() override;
 
     ProgressForm* progressForm() const { return m_progressForm; }
@@ -41,7 +43,9 @@ private:
     /// The second line of the office commands' failure message, and the details of the others.
     static QString reasonText(const GridExport& exporter);
 
-    MainForm* m_mainForm;
+    CatalogueModel* m_model;
+    ListPages* m_pages;
+    QWidget* m_window;
     ProgressForm* m_progressForm;
     bool m_busy = false;
 };

@@ -1,11 +1,12 @@
 #include "PeopleForm.h"
 
-#include "AddPeopleForm.h"
+#include "AddRowDialog.h"
+#include "CatalogueModel.h"
+#include "FieldEditDialog.h"
+
 #include "BaseDataModule.h"
 #include "DataGrid.h"
 #include "Dataset.h"
-#include "EditPeopleForm.h"
-#include "MainForm.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -13,15 +14,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-PeopleForm::PeopleForm(MainForm* mainForm, QWidget* parent)
+PeopleForm::PeopleForm(CatalogueModel* model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_mainForm(mainForm)
+    , m_model(model)
 {
     setObjectName(QStringLiteral("PeopleForm"));
     setWindowTitle(QStringLiteral("Должники"));
 
     m_peopleGrid = new DataGrid(QStringLiteral("PeopleGrid"), this);
-    m_peopleGrid->setDataset(mainForm->dataModule()->peopleTable());
+    m_peopleGrid->setDataset(model->data()->peopleTable());
     m_peopleGrid->setMinimumSize(240, 260);
 
     m_addPeopleBitBtn = new QPushButton(QIcon(QStringLiteral(":/icons/person-add.svg")), QString(), this);
@@ -54,7 +55,7 @@ bool PeopleForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_peopleGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_mainForm->dataModule()->peopleTable()->isEmpty()
+        if (m_model->data()->peopleTable()->isEmpty()
             || m_peopleGrid->indexAt(mouse->position().toPoint()).isValid()) {
             peopleGridDblClick();
             return true;
@@ -71,28 +72,23 @@ void PeopleForm::showEvent(QShowEvent* event)
 
 void PeopleForm::formShow()
 {
-    m_editPeopleBitBtn->setEnabled(!m_mainForm->dataModule()->peopleTable()->isEmpty());
+    m_editPeopleBitBtn->setEnabled(!m_model->data()->peopleTable()->isEmpty());
 }
 
 void PeopleForm::addPeopleButtonClick()
 {
-    AddPeopleForm dialog(m_mainForm->dataModule(), this);
-    dialog.exec();
+    AddRowDialog::addBorrower(m_model, this);
     formShow();
 }
 
 void PeopleForm::editPeopleButtonClick()
 {
-    Dataset* people = m_mainForm->dataModule()->peopleTable();
-    if (people->isEmpty() || !people->edit())
-        return;
-    EditPeopleForm dialog(m_mainForm, this);
-    dialog.exec();
+    FieldEditDialog::run(m_model, FieldEditDialog::Kind::Borrower, this);
 }
 
 void PeopleForm::peopleGridDblClick()
 {
-    if (m_mainForm->dataModule()->peopleTable()->isEmpty())
+    if (m_model->data()->peopleTable()->isEmpty())
         addPeopleButtonClick();
     else
         editPeopleButtonClick();

@@ -5,14 +5,14 @@
 #include <QDialog>
 
 class DataGrid;
-class MainForm;
+class CatalogueModel;
 class QPushButton;
 
 class PeopleForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit PeopleForm(MainForm* mainForm, QWidget* parent = nullptr);
+    PeopleForm(CatalogueModel* model, QWidget* parent);
 
     void addPeopleButtonClick();
     void editPeopleButtonClick();
@@ -25,7 +25,7 @@ private:
     void formShow();
     void peopleGridDblClick();
 
-    MainForm* m_mainForm;
+    CatalogueModel* m_model;
     DataGrid* m_peopleGrid;
     QPushButton* m_addPeopleBitBtn;
     QPushButton* m_editPeopleBitBtn;

@@ -1,6 +1,7 @@
 #include "WhoForm.h"
 
-#include "AddPeopleForm.h"
+#include "AddRowDialog.h"
+#include "CatalogueModel.h"
 #include "BaseDataModule.h"
 #include "Dataset.h"
 #include "MessageService.h"
@@ -13,9 +14,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-WhoForm::WhoForm(BaseDataModule* data, QWidget* parent)
+WhoForm::WhoForm(CatalogueModel* model, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_data(data)
+    , m_model(model)
+    , m_data(model->data())
 {
     setObjectName(QStringLiteral("WhoForm"));
     setWindowTitle(QStringLiteral("Кому отдан диск"));
@@ -50,7 +52,6 @@ WhoForm::WhoForm(BaseDataModule* data, QWidget* parent)
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_addBitBtn, &QPushButton::clicked, this, &WhoForm::addBitBtnClick);
-    connect(m_whoLookupComboBox, &QComboBox::currentIndexChanged, this, &WhoForm::whoLookupComboBoxChange);
 }
 
 void WhoForm::showEvent(QShowEvent* event)
@@ -61,43 +62,32 @@ void WhoForm::showEvent(QShowEvent* event)
 
 void WhoForm::formShow()
 {
-    Dataset* disk = m_data->diskTable();
-    // The lend command has put the disk into edit state; a caller that has not is served all the same.
-    if (disk->state() == Dataset::State::Browse)
-        disk->edit();
-    m_whoAtOpen = disk->value(QStringLiteral("Who"));
-    fillBorrowers();
+    fillBorrowers(QVariant());
     m_whoLookupComboBox->setFocus();
 }
 
-void WhoForm::fillBorrowers()
+void WhoForm::fillBorrowers(const QVariant& selected)
 {
     Dataset* people = m_data->peopleTable();
-    m_loading = true;
     m_whoLookupComboBox->clear();
     const int keyField = people->fieldIndex(QStringLiteral("Key"));
     const int nameField = people->fieldIndex(QStringLiteral("Name"));
     for (int row = 0; row < people->rowCount(); ++row)
         m_whoLookupComboBox->addItem(people->value(row, nameField).toString(), people->value(row, keyField));
-    const QVariant who = m_data->diskTable()->value(QStringLiteral("Who"));
-    m_whoLookupComboBox->setCurrentIndex(who.isValid() ? m_whoLookupComboBox->findData(who) : -1);
-    m_loading = false;
+    m_whoLookupComboBox->setCurrentIndex(selected.isValid() ? m_whoLookupComboBox->findData(selected) : -1);
 }
 
-void WhoForm::whoLookupComboBoxChange(int index)
+QVariant WhoForm::borrower() const
 {
-    if (m_loading)
-        return;
-    m_data->diskTable()->setValue(QStringLiteral("Who"), index < 0 ? QVariant() : m_whoLookupComboBox->itemData(index));
+    const int index = m_whoLookupComboBox->currentIndex();
+    return index < 0 ? QVariant() : m_whoLookupComboBox->itemData(index);
 }
 
 void WhoForm::addBitBtnClick()
 {
-    AddPeopleForm dialog(m_data, this);
-    if (dialog.exec() != QDialog::Accepted || !dialog.addedKey().isValid())
-        return;
-    m_data->diskTable()->setValue(QStringLiteral("Who"), dialog.addedKey());
-    fillBorrowers();
+    const QVariant added = AddRowDialog::addBorrower(m_model, this);
+    if (added.isValid())
+        fillBorrowers(added);
 }
 
 void WhoForm::done(int result)
@@ -106,7 +96,5 @@ void WhoForm::done(int result)
         MessageService::warning(this, QStringLiteral("Выберите кому отдан диск!"));
         return;
     }
-    if (result != QDialog::Accepted)
-        m_data->diskTable()->setValue(QStringLiteral("Who"), m_whoAtOpen);
     QDialog::done(result);
 }

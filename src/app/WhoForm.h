@@ -1,12 +1,13 @@
 #pragma once
-// "Кому отдан диск": picks the borrower of the disk being lent. The main window's lend command puts
-// DiskTable into edit state, shows the dialog and, on Accepted, records the lend itself. The dialog
-// only sets the disk's "Who"; closing it any other way than OK puts "Who" back as it was.
+// "Кому отдан диск": picks the borrower of the disk being lent. The main window's lend command shows
+// it and, on Accepted, lends the disk to borrower() through the catalogue model; the dialog itself
+// writes nothing but a borrower added with its "+" button.
 
 #include <QDialog>
 #include <QVariant>
 
 class BaseDataModule;
+class CatalogueModel;
 class QComboBox;
 class QPushButton;
 
@@ -14,8 +15,12 @@ class WhoForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit WhoForm(BaseDataModule* data, QWidget* parent = nullptr);
+    WhoForm(CatalogueModel* model, QWidget* parent);
 
+    /// The borrower chosen (invalid when none).
+    QVariant borrower() const;
+
+public slots:
     void addBitBtnClick();
 
 protected:
@@ -24,14 +29,12 @@ protected:
 
 private:
     void formShow();
-    void fillBorrowers();
-    void whoLookupComboBoxChange(int index);
+    void fillBorrowers(const QVariant& selected);
 
+    CatalogueModel* m_model;
     BaseDataModule* m_data;
     QComboBox* m_whoLookupComboBox;
     QPushButton* m_addBitBtn;
     QPushButton* m_okButton;
     QPushButton* m_cancelButton;
-    QVariant m_whoAtOpen;
-    bool m_loading = false;
 };

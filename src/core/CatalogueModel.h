@@ -1,0 +1,116 @@
+#pragma once
+// The catalogue as the windows see it: the shared data module with its datasets, the data folder,
+// the list filter in force, the operations that carry the catalogue's rules, and the signals that
+// tell every window what changed.
+//
+// Ownership and flow: Application owns the data module and this model; every window borrows the
+// model. A window changes the catalogue through an operation here (which emits its signal), or, where
+// it edits rows through a dataset bound to its controls, tells the model afterwards with one of the
+// notify functions. Windows never call each other to refresh: they connect to these signals, which
+// are synchronous and come after the datasets are in their new state.
+
+#include "ListFilter.h"
+
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class BaseDataModule;
+class Dataset;
+
+class CatalogueModel : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CatalogueModel(BaseDataModule* data, QObject* parent = nullptr);
+
+    BaseDataModule* data() const { return m_data; }
+
+    // --- life cycle -----------------------------------------------------------------------------------
+    /// The data folder, ending with "/"; fixed at start-up, before the catalogue opens.
+    QString dataFolder() const { return m_dataFolder; }
+    void setDataFolder(const QString& folder);
+    QString databaseFileName() const;
+    /// Opens the catalogue file of the data folder. createIfMissing: a first run, which gets an
+    /// empty catalogue when there is no file yet.
+    bool open(bool createIfMissing, QString* error = nullptr);
+    bool close();
+    bool isOpen() const;
+
+    // --- lists ----------------------------------------------------------------------------------------
+    ListFilter listFilter() const { return m_listFilter; }
+    /// Applies a list filter to both lists (ListFilter::none() removes it).
+    bool setListFilter(const ListFilter& filter, QString* error = nullptr);
+    /// Re-reads both list queries (keeping the search and the contents condition of the list filter)
+    /// and selects the first of the disk keys found in the disk list, else its first row; the contents
+    /// list follows that disk.
+    void requeryLists(const QList<qint64>& diskKeys);
+    /// "Показать всё": both list queries back to their four lines, and no list filter.
+    bool resetSearch(QString* error = nullptr);
+    /// RelocateKey: the disk to select again after the lists are re-read.
+    qint64 relocateKey() const { return m_relocateKey; }
+    void setRelocateKey(qint64 key) { m_relocateKey = key; }
+    /// Number of content items in the whole catalogue.
+    qint64 contentCount() const;
+
+    // --- disks ----------------------------------------------------------------------------------------
+    /// Appends and posts a new disk on DiskTable with its defaults: the next free number, today's
+    /// date, the default media type, in stock. ConTable then follows DiskTable. Returns its key, or -1.
+    qint64 appendNewDisk(QString* error = nullptr);
+    /// Deletes the disk with everything attached (contents, movie rows, history, pictures).
+    bool deleteDisk(qint64 diskKey, QString* error = nullptr);
+    /// A disk other than exceptKey has this number.
+    bool isNumberTaken(qint64 number, const QVariant& exceptKey) const;
+    /// The picture file of the first content item of the disk that has one, or "".
+    QString firstContentPicture(qint64 diskKey) const;
+
+    // --- lending: the only code that writes Home, DateOut, Who and the history -----------------------
+    /// Lends the disk (in stock) to a borrower on a date: the disk row and its history row in one
+    /// transaction.
+    bool lendDisk(qint64 diskKey, const QVariant& peopleKey, const QDate& date, QString* error = nullptr);
+    /// Takes the disk (lent out) back on a date: the history row and the disk row in one transaction.
+    bool returnDisk(qint64 diskKey, const QDate& date, QString* error = nullptr);
+
+    // --- reference lists ------------------------------------------------------------------------------
+    /// Adds a media type and returns its key (invalid on failure).
+    QVariant addDiskType(const QString& name, QString* error = nullptr);
+
+    // --- notifications from windows that edited rows through a dataset ---------------------------------
+    void notifyCategoriesChanged();
+    /// A borrower was added (no disk shows it yet).
+    void notifyBorrowerAdded();
+    /// A borrower was renamed: the disk list shows the new name.
+    void notifyBorrowerRenamed();
+    void notifyPicturesChanged();
+    /// While the disk editor is up, category changes do not re-filter the lists under it; the editor's
+    /// close re-reads them once.
+    void setDiskEditorActive(bool active) { m_diskEditorActive = active; }
+    bool isDiskEditorActive() const { return m_diskEditorActive; }
+
+signals:
+    void opened();
+    void closed();
+    /// Both list queries were re-opened; a grid's sort order must be applied again (re-opening drops it).
+    void listsReopened();
+    /// Disk rows (and so both lists) changed and were re-read.
+    void disksChanged();
+    void categoriesChanged();
+    void borrowersChanged();
+    void diskTypesChanged();
+    void listFilterChanged();
+    /// A picture file of a disk or content item was stored or removed.
+    void picturesChanged();
+
+private:
+    bool applyContentsCondition(QString* error);
+    bool inTransaction(const std::function<bool(QString*)>& work, QString* error);
+
+    BaseDataModule* m_data;
+    QString m_dataFolder;
+    ListFilter m_listFilter;
+    bool m_diskEditorActive = false;
+    qint64 m_relocateKey = 0;
+};
