@@ -3,6 +3,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TestConfig.h"
+#include "VersionInfo.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -349,7 +350,15 @@ void TestRtf::writerForm()
 
     QVERIFY(
         rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}"));
-    QVERIFY(rtf.contains("}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard"));
+    // The program names itself after the colour table as the rich-edit control does ("Riched20 10.0.19041").
+    const QByteArray generator = (programName() + ' ' + formatVersionText(programVersion(), 2)).toLatin1();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Diskarium \\d+\\.\\d+\\.\\d+$"))
+                 .match(QString::fromLatin1(generator))
+                 .hasMatch(),
+             generator.constData());
+    QVERIFY2(rtf.contains("}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n{\\*\\generator " + generator
+                          + ";}\\viewkind4\\uc1\\pard"),
+             rtf.constData());
     QVERIFY(rtf.endsWith("\\par\r\n}\r\n"));
     QCOMPARE(rtf.count("\\par\r\n"), 4);
     int depth = 0;

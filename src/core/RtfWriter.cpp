@@ -1,6 +1,7 @@
 #include "RtfWriter.h"
 
 #include "RtfCodePage.h"
+#include "VersionInfo.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -282,7 +283,13 @@ private:
             m_out.word("blue", qBlue(rgb));
             m_out.raw(";");
         }
-        m_out.raw("}\r\n\\viewkind4\\uc1");
+        // Named as the rich-edit control names itself. LibreOffice reads runs of spaces in RTF that names
+        // no generator as pairs of a six-per-em space and a space, and the comment would come back from it
+        // with characters the user never typed.
+        m_out.raw("}\r\n{\\*");
+        m_out.word("generator");
+        m_out.text(programName() + QLatin1Char(' ') + formatVersionText(programVersion(), 2), true);
+        m_out.raw(";}\\viewkind4\\uc1");
     }
 
     void writeBlock(const QTextBlock& block, bool first)
