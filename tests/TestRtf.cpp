@@ -496,24 +496,73 @@ void TestRtf::fontNames()
 void TestRtf::listItemsKeepTheirMarks_data()
 {
     QTest::addColumn<int>("style");
+    QTest::addColumn<QVariant>("prefix"); // invalid: left as the editor leaves it
+    QTest::addColumn<QVariant>("suffix");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("items");
 
-    QTest::newRow("numbered") << int(QTextListFormat::ListDecimal) << "1.\tone\n2.\ttwo";
-    QTest::newRow("bullets") << int(QTextListFormat::ListDisc) << "•\tone\n•\ttwo";
+    // Each item as the rich-edit control writes it, the mark as text and then the list description;
+    // the paragraph after the list starts afresh, or word processors take it for one more item.
+    const QByteArray after("\\par\r\n\\pard after\\par\r\n}");
+    QTest::newRow("numbered")
+        << int(QTextListFormat::ListDecimal) << QVariant() << QVariant() << "1.\tone\n2.\ttwo\nafter"
+        << QByteArrayList { "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}one",
+                            "{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}two",
+                            after };
+    QTest::newRow("letters in brackets")
+        << int(QTextListFormat::ListLowerAlpha) << QVariant("(") << QVariant(")") << "(a)\tone\n(b)\ttwo\nafter"
+        << QByteArrayList {
+               "{\\pntext (a)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxtb (}{\\pntxta )}}one",
+               "{\\pntext (b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxtb (}{\\pntxta )}}two",
+               after
+           };
+    QTest::newRow("capital roman numbers without a suffix")
+        << int(QTextListFormat::ListUpperRoman) << QVariant() << QVariant("") << "I\tone\nII\ttwo\nafter"
+        << QByteArrayList { "{\\pntext I\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnucrm}one",
+                            "{\\pntext II\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnucrm}two", after };
+    QTest::newRow("bullets") << int(QTextListFormat::ListDisc) << QVariant() << QVariant() << "•\tone\n•\ttwo\nafter"
+                             << QByteArrayList {
+                                    "{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}one",
+                                    "{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}two", after
+                                };
+    QTest::newRow("squares outside the code page")
+        << int(QTextListFormat::ListSquare) << QVariant() << QVariant() << "▪\tone\n▪\ttwo\nafter"
+        << QByteArrayList { "{\\pntext\\u9642?\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\u9642?}}one",
+                            "{\\pntext\\u9642?\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\u9642?}}two", after };
 }
 
 void TestRtf::listItemsKeepTheirMarks()
 {
-    // A list pasted into the editor: RTF of the rich-edit control has no lists, so their marks become text.
+    // A list pasted into the editor keeps its marks in every reader: those that know no lists (this one
+    // included) read them as text, word processors number the items from the description.
     QFETCH(int, style);
+    QFETCH(QVariant, prefix);
+    QFETCH(QVariant, suffix);
     QFETCH(QString, text);
+    QFETCH(QByteArrayList, items);
     QTextDocument document;
     QTextCursor cursor(&document);
-    cursor.createList(QTextListFormat::Style(style));
+    QTextListFormat format;
+    format.setStyle(QTextListFormat::Style(style));
+    if (prefix.isValid())
+        format.setNumberPrefix(prefix.toString());
+    if (suffix.isValid())
+        format.setNumberSuffix(suffix.toString());
+    cursor.createList(format);
     cursor.insertText(QStringLiteral("one"));
     cursor.insertBlock();
     cursor.insertText(QStringLiteral("two"));
-    QCOMPARE(RtfReader::toPlainText(RtfWriter().write(document)), text);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("after"));
+    QVERIFY(!cursor.block().textList());
+    const QByteArray rtf = RtfWriter().write(document);
+    QCOMPARE(RtfReader::toPlainText(rtf), text);
+    qsizetype from = 0;
+    for (const QByteArray& item : items) {
+        const qsizetype at = rtf.indexOf(item, from);
+        QVERIFY2(at >= 0, (item + " not found after offset " + QByteArray::number(from) + " in " + rtf).constData());
+        from = at + item.size();
+    }
 }
 
 void TestRtf::plainInput_data()
