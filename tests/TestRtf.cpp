@@ -229,8 +229,10 @@ private slots:
     void writerEncoding_data();
     void writerEncoding();
     void writerForm();
-    void richEditFixtures_data();
-    void richEditFixtures();
+    void readFixtures_data();
+    void readFixtures();
+    void characterFormats_data();
+    void characterFormats();
     void readerText_data();
     void readerText();
     void fontNames_data();
@@ -380,7 +382,7 @@ void TestRtf::writerForm()
     QCOMPARE(RtfWriter::toRtfText(document), QString::fromLatin1(rtf));
 }
 
-void TestRtf::richEditFixtures_data()
+void TestRtf::readFixtures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
@@ -407,9 +409,15 @@ void TestRtf::richEditFixtures_data()
         << QString::fromUtf8("Ссылка: example.org.\nКартинка\n·\tПункт\n—–•‘a’“b” c\u00ADd\te\nf{g}\\h marked")
         << QStringList { "Ссылка|font=Arial;size=11;u=0;color=auto", "example.org|u=1;color=#0000ff;font=Arial",
                          "Пункт|indent=48", "marked|bg=#ffff00;color=auto", "h |bg=none" };
+    // LibreOffice's RTF, Cyrillic as \uN with "?" fallbacks and every run in a group of its own.
+    QTest::newRow("word processor: double strike-through is struck through")
+        << "WordProcessorDoubleStrike.rtf"
+        << "Было дважды зачёркнуто и однажды стало"
+        << QStringList { "Было |s=0;font=DejaVu Serif;size=12", "дважды зачёркнуто|s=1", " и |s=0", "однажды|s=1",
+                         " стало|s=0" };
 }
 
-void TestRtf::richEditFixtures()
+void TestRtf::readFixtures()
 {
     QFETCH(QString, file);
     QFETCH(QString, text);
@@ -423,6 +431,28 @@ void TestRtf::richEditFixtures()
     QCOMPARE(reader.status(), RtfReader::Status::Ok);
     QCOMPARE(document.toPlainText(), text);
     QCOMPARE(RtfReader::toPlainText(data), text);
+    for (const QString& probe : probes) {
+        QString why;
+        QVERIFY2(probeHolds(document, probe, &why), qPrintable(why));
+    }
+}
+
+void TestRtf::characterFormats_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("probes");
+
+    QTest::newRow("double strike-through on and off") << QByteArray("{\\rtf1 a\\striked1 b\\striked0 c{\\striked1 d}e}")
+                                                      << QStringList { "a|s=0", "b|s=1", "c|s=0", "d|s=1", "e|s=0" };
+}
+
+void TestRtf::characterFormats()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, probes);
+    QTextDocument document;
+    RtfReader reader;
+    QVERIFY2(reader.read(data, &document), qPrintable(reader.errorString()));
     for (const QString& probe : probes) {
         QString why;
         QVERIFY2(probeHolds(document, probe, &why), qPrintable(why));

@@ -267,7 +267,7 @@ const QHash<QByteArray, KeywordInfo>& keywords()
             add(word, Kw::Underline);
         add("ulnone", Kw::UnderlineNone);
         add("strike", Kw::Strike);
-        add("strikedl", Kw::Strike);
+        add("striked", Kw::Strike); // double: \striked1 on, \striked0 off
         add("plain", Kw::Plain);
         add("cf", Kw::Foreground);
         add("highlight", Kw::Background);
