@@ -53,6 +53,7 @@ struct Look
     bool strike = false;
     QString color; // "auto" or #rrggbb
     QString background;
+    QString vertical; // "normal", "super" or "sub"
 };
 
 Look lookOf(const QTextCharFormat& format, const QTextDocument& document)
@@ -69,19 +70,22 @@ Look lookOf(const QTextCharFormat& format, const QTextDocument& document)
         = format.foreground().style() == Qt::NoBrush ? QStringLiteral("auto") : format.foreground().color().name();
     look.background
         = format.background().style() == Qt::NoBrush ? QStringLiteral("none") : format.background().color().name();
+    look.vertical = format.verticalAlignment() == QTextCharFormat::AlignSuperScript ? QStringLiteral("super")
+        : format.verticalAlignment() == QTextCharFormat::AlignSubScript             ? QStringLiteral("sub")
+                                                                                    : QStringLiteral("normal");
     return look;
 }
 
 QString describeLook(const Look& look)
 {
-    return QStringLiteral("[%1 %2pt%3%4%5%6 %7]")
+    return QStringLiteral("[%1 %2pt%3%4%5%6 %7 %8]")
         .arg(look.family)
         .arg(look.points)
         .arg(look.bold ? " b" : "")
         .arg(look.italic ? " i" : "")
         .arg(look.underline ? " u" : "")
         .arg(look.strike ? " s" : "")
-        .arg(look.color);
+        .arg(look.color, look.vertical);
 }
 
 // What a reader of the comment sees, one line per paragraph: its alignment, then runs of one look each.
@@ -151,8 +155,8 @@ void build(QTextDocument& document, const QStringList& runs)
 }
 
 // Checks a probe "text|property=value;..." against every character of the first occurrence of text.
-// Properties: font, size, b, i, u, s (0 or 1), color (#rrggbb or auto), bg (#rrggbb or none), align,
-// indent (left margin in pixels).
+// Properties: font, size, b, i, u, s (0 or 1), color (#rrggbb or auto), bg (#rrggbb or none),
+// v (normal, super or sub), align, indent (left margin in pixels).
 bool probeHolds(const QTextDocument& document, const QString& probe, QString* why)
 {
     const QString text = probe.section(QLatin1Char('|'), 0, 0);
@@ -186,6 +190,8 @@ bool probeHolds(const QTextDocument& document, const QString& probe, QString* wh
                 have = look.color;
             else if (name == "bg")
                 have = look.background;
+            else if (name == "v")
+                have = look.vertical;
             else if (name == "align")
                 have = alignmentName(at.blockFormat().alignment());
             else if (name == "indent")
@@ -415,6 +421,11 @@ void TestRtf::readFixtures_data()
         << "Было дважды зачёркнуто и однажды стало"
         << QStringList { "Было |s=0;font=DejaVu Serif;size=12", "дважды зачёркнуто|s=1", " и |s=0", "однажды|s=1",
                          " стало|s=0" };
+    QTest::newRow("word processor: raised and lowered text from html")
+        << "WordProcessorRaisedLoweredText.rtf"
+        << "Степень 10верх и индекс xниз конец"
+        << QStringList { "Степень 10|v=normal", "верх|v=super;size=12", " и индекс x|v=normal", "низ|v=sub;size=12",
+                         " конец|v=normal" };
 }
 
 void TestRtf::readFixtures()
@@ -444,6 +455,9 @@ void TestRtf::characterFormats_data()
 
     QTest::newRow("double strike-through on and off") << QByteArray("{\\rtf1 a\\striked1 b\\striked0 c{\\striked1 d}e}")
                                                       << QStringList { "a|s=0", "b|s=1", "c|s=0", "d|s=1", "e|s=0" };
+    QTest::newRow("raised and lowered text") << QByteArray("{\\rtf1 a\\up b\\up0 c\\dn4 d\\dn0 e{\\up8 f}g\\dn-2 h}")
+                                             << QStringList { "a|v=normal", "b|v=super", "c|v=normal", "d|v=sub",
+                                                              "e|v=normal", "f|v=super", "g|v=normal", "h|v=super" };
 }
 
 void TestRtf::characterFormats()

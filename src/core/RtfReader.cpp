@@ -138,6 +138,8 @@ enum class Kw {
     Background,
     Super,
     Sub,
+    Up,
+    Down,
     NoSuperSub,
     Pard,
     AlignLeft,
@@ -275,6 +277,9 @@ const QHash<QByteArray, KeywordInfo>& keywords()
         add("chcbpat", Kw::Background);
         add("super", Kw::Super);
         add("sub", Kw::Sub);
+        // Raised and lowered by N half-points: LibreOffice writes super- and subscript that came from HTML so.
+        add("up", Kw::Up);
+        add("dn", Kw::Down);
         add("nosupersub", Kw::NoSuperSub);
         add("pard", Kw::Pard);
         add("ql", Kw::AlignLeft);
@@ -907,6 +912,12 @@ void Parser::textWord(const KeywordInfo& info, bool hasParam, int param)
         break;
     case Kw::Sub:
         chr.vertical = Vertical::Sub;
+        break;
+    case Kw::Up: // \up alone raises by 6 half-points, \up0 not at all
+        chr.vertical = !hasParam || param > 0 ? Vertical::Super : param < 0 ? Vertical::Sub : Vertical::Normal;
+        break;
+    case Kw::Down:
+        chr.vertical = !hasParam || param > 0 ? Vertical::Sub : param < 0 ? Vertical::Super : Vertical::Normal;
         break;
     case Kw::NoSuperSub:
         chr.vertical = Vertical::Normal;
