@@ -426,6 +426,10 @@ void TestRtf::readFixtures_data()
         << "Степень 10верх и индекс xниз конец"
         << QStringList { "Степень 10|v=normal", "верх|v=super;size=12", " и индекс x|v=normal", "низ|v=sub;size=12",
                          " конец|v=normal" };
+    QTest::newRow("word processor: size of cjk text in its associated font")
+        << "WordProcessorCjkAssociatedSize.rtf"
+        << "Город 東京 крупно, 大阪 мелко"
+        << QStringList { "Город |size=12", "東京|size=20", " крупно, |size=12", "大阪|size=9", " мелко|size=12" };
 }
 
 void TestRtf::readFixtures()
@@ -458,6 +462,14 @@ void TestRtf::characterFormats_data()
     QTest::newRow("raised and lowered text") << QByteArray("{\\rtf1 a\\up b\\up0 c\\dn4 d\\dn0 e{\\up8 f}g\\dn-2 h}")
                                              << QStringList { "a|v=normal", "b|v=super", "c|v=normal", "d|v=sub",
                                                               "e|v=normal", "f|v=super", "g|v=normal", "h|v=super" };
+    QTest::newRow("associated size of double-byte and high-ansi runs")
+        << QByteArray("{\\rtf1\\fs24\\dbch\\afs40\\hich\\afs16 {\\loch a}{\\dbch b}{\\hich c}{\\dbch\\afs0 d}\\loch e}")
+        << QStringList { "a|size=12", "b|size=20", "c|size=8", "d|size=12", "e|size=12" };
+    QTest::newRow("associated size of right-to-left and left-to-right text is not the run's")
+        << QByteArray("{\\rtf1\\fs24 {\\rtlch\\afs40 \\ltrch a}{\\dbch\\rtlch\\afs40 b}{\\dbch\\ltrch\\afs40 c}}")
+        << QStringList { "a|size=12", "b|size=12", "c|size=12" };
+    QTest::newRow("plain ends the associated size")
+        << QByteArray("{\\rtf1\\dbch\\afs40 a\\plain\\dbch b}") << QStringList { "a|size=20", "b|size=12" };
 }
 
 void TestRtf::characterFormats()
