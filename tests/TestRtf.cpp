@@ -3,6 +3,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TestConfig.h"
+#include "VersionInfo.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -52,6 +53,7 @@ struct Look
     bool strike = false;
     QString color; // "auto" or #rrggbb
     QString background;
+    QString vertical; // "normal", "super" or "sub"
 };
 
 Look lookOf(const QTextCharFormat& format, const QTextDocument& document)
@@ -68,19 +70,22 @@ Look lookOf(const QTextCharFormat& format, const QTextDocument& document)
         = format.foreground().style() == Qt::NoBrush ? QStringLiteral("auto") : format.foreground().color().name();
     look.background
         = format.background().style() == Qt::NoBrush ? QStringLiteral("none") : format.background().color().name();
+    look.vertical = format.verticalAlignment() == QTextCharFormat::AlignSuperScript ? QStringLiteral("super")
+        : format.verticalAlignment() == QTextCharFormat::AlignSubScript             ? QStringLiteral("sub")
+                                                                                    : QStringLiteral("normal");
     return look;
 }
 
 QString describeLook(const Look& look)
 {
-    return QStringLiteral("[%1 %2pt%3%4%5%6 %7]")
+    return QStringLiteral("[%1 %2pt%3%4%5%6 %7 %8]")
         .arg(look.family)
         .arg(look.points)
         .arg(look.bold ? " b" : "")
         .arg(look.italic ? " i" : "")
         .arg(look.underline ? " u" : "")
         .arg(look.strike ? " s" : "")
-        .arg(look.color);
+        .arg(look.color, look.vertical);
 }
 
 // What a reader of the comment sees, one line per paragraph: its alignment, then runs of one look each.
@@ -150,8 +155,8 @@ void build(QTextDocument& document, const QStringList& runs)
 }
 
 // Checks a probe "text|property=value;..." against every character of the first occurrence of text.
-// Properties: font, size, b, i, u, s (0 or 1), color (#rrggbb or auto), bg (#rrggbb or none), align,
-// indent (left margin in pixels).
+// Properties: font, size, b, i, u, s (0 or 1), color (#rrggbb or auto), bg (#rrggbb or none),
+// v (normal, super or sub), align, indent (left margin in pixels).
 bool probeHolds(const QTextDocument& document, const QString& probe, QString* why)
 {
     const QString text = probe.section(QLatin1Char('|'), 0, 0);
@@ -185,6 +190,8 @@ bool probeHolds(const QTextDocument& document, const QString& probe, QString* wh
                 have = look.color;
             else if (name == "bg")
                 have = look.background;
+            else if (name == "v")
+                have = look.vertical;
             else if (name == "align")
                 have = alignmentName(at.blockFormat().alignment());
             else if (name == "indent")
@@ -228,8 +235,10 @@ private slots:
     void writerEncoding_data();
     void writerEncoding();
     void writerForm();
-    void richEditFixtures_data();
-    void richEditFixtures();
+    void readFixtures_data();
+    void readFixtures();
+    void characterFormats_data();
+    void characterFormats();
     void readerText_data();
     void readerText();
     void fontNames_data();
@@ -349,7 +358,15 @@ void TestRtf::writerForm()
 
     QVERIFY(
         rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Tahoma;}"));
-    QVERIFY(rtf.contains("}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n\\viewkind4\\uc1\\pard"));
+    // The program names itself after the colour table as the rich-edit control does ("Riched20 10.0.19041").
+    const QByteArray generator = (programName() + ' ' + formatVersionText(programVersion(), 2)).toLatin1();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Diskarium \\d+\\.\\d+\\.\\d+$"))
+                 .match(QString::fromLatin1(generator))
+                 .hasMatch(),
+             generator.constData());
+    QVERIFY2(rtf.contains("}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n{\\*\\generator " + generator
+                          + ";}\\viewkind4\\uc1\\pard"),
+             rtf.constData());
     QVERIFY(rtf.endsWith("\\par\r\n}\r\n"));
     QCOMPARE(rtf.count("\\par\r\n"), 4);
     int depth = 0;
@@ -371,7 +388,7 @@ void TestRtf::writerForm()
     QCOMPARE(RtfWriter::toRtfText(document), QString::fromLatin1(rtf));
 }
 
-void TestRtf::richEditFixtures_data()
+void TestRtf::readFixtures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
@@ -398,9 +415,24 @@ void TestRtf::richEditFixtures_data()
         << QString::fromUtf8("Ссылка: example.org.\nКартинка\n·\tПункт\n—–•‘a’“b” c\u00ADd\te\nf{g}\\h marked")
         << QStringList { "Ссылка|font=Arial;size=11;u=0;color=auto", "example.org|u=1;color=#0000ff;font=Arial",
                          "Пункт|indent=48", "marked|bg=#ffff00;color=auto", "h |bg=none" };
+    // LibreOffice's RTF, Cyrillic as \uN with "?" fallbacks and every run in a group of its own.
+    QTest::newRow("word processor: double strike-through is struck through")
+        << "WordProcessorDoubleStrike.rtf"
+        << "Было дважды зачёркнуто и однажды стало"
+        << QStringList { "Было |s=0;font=DejaVu Serif;size=12", "дважды зачёркнуто|s=1", " и |s=0", "однажды|s=1",
+                         " стало|s=0" };
+    QTest::newRow("word processor: raised and lowered text from html")
+        << "WordProcessorRaisedLoweredText.rtf"
+        << "Степень 10верх и индекс xниз конец"
+        << QStringList { "Степень 10|v=normal", "верх|v=super;size=12", " и индекс x|v=normal", "низ|v=sub;size=12",
+                         " конец|v=normal" };
+    QTest::newRow("word processor: size of cjk text in its associated font")
+        << "WordProcessorCjkAssociatedSize.rtf"
+        << "Город 東京 крупно, 大阪 мелко"
+        << QStringList { "Город |size=12", "東京|size=20", " крупно, |size=12", "大阪|size=9", " мелко|size=12" };
 }
 
-void TestRtf::richEditFixtures()
+void TestRtf::readFixtures()
 {
     QFETCH(QString, file);
     QFETCH(QString, text);
@@ -414,6 +446,39 @@ void TestRtf::richEditFixtures()
     QCOMPARE(reader.status(), RtfReader::Status::Ok);
     QCOMPARE(document.toPlainText(), text);
     QCOMPARE(RtfReader::toPlainText(data), text);
+    for (const QString& probe : probes) {
+        QString why;
+        QVERIFY2(probeHolds(document, probe, &why), qPrintable(why));
+    }
+}
+
+void TestRtf::characterFormats_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("probes");
+
+    QTest::newRow("double strike-through on and off") << QByteArray("{\\rtf1 a\\striked1 b\\striked0 c{\\striked1 d}e}")
+                                                      << QStringList { "a|s=0", "b|s=1", "c|s=0", "d|s=1", "e|s=0" };
+    QTest::newRow("raised and lowered text") << QByteArray("{\\rtf1 a\\up b\\up0 c\\dn4 d\\dn0 e{\\up8 f}g\\dn-2 h}")
+                                             << QStringList { "a|v=normal", "b|v=super", "c|v=normal", "d|v=sub",
+                                                              "e|v=normal", "f|v=super", "g|v=normal", "h|v=super" };
+    QTest::newRow("associated size of double-byte and high-ansi runs")
+        << QByteArray("{\\rtf1\\fs24\\dbch\\afs40\\hich\\afs16 {\\loch a}{\\dbch b}{\\hich c}{\\dbch\\afs0 d}\\loch e}")
+        << QStringList { "a|size=12", "b|size=20", "c|size=8", "d|size=12", "e|size=12" };
+    QTest::newRow("associated size of right-to-left and left-to-right text is not the run's")
+        << QByteArray("{\\rtf1\\fs24 {\\rtlch\\afs40 \\ltrch a}{\\dbch\\rtlch\\afs40 b}{\\dbch\\ltrch\\afs40 c}}")
+        << QStringList { "a|size=12", "b|size=12", "c|size=12" };
+    QTest::newRow("plain ends the associated size")
+        << QByteArray("{\\rtf1\\dbch\\afs40 a\\plain\\dbch b}") << QStringList { "a|size=20", "b|size=12" };
+}
+
+void TestRtf::characterFormats()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, probes);
+    QTextDocument document;
+    RtfReader reader;
+    QVERIFY2(reader.read(data, &document), qPrintable(reader.errorString()));
     for (const QString& probe : probes) {
         QString why;
         QVERIFY2(probeHolds(document, probe, &why), qPrintable(why));
@@ -487,24 +552,73 @@ void TestRtf::fontNames()
 void TestRtf::listItemsKeepTheirMarks_data()
 {
     QTest::addColumn<int>("style");
+    QTest::addColumn<QVariant>("prefix"); // invalid: left as the editor leaves it
+    QTest::addColumn<QVariant>("suffix");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("items");
 
-    QTest::newRow("numbered") << int(QTextListFormat::ListDecimal) << "1.\tone\n2.\ttwo";
-    QTest::newRow("bullets") << int(QTextListFormat::ListDisc) << "•\tone\n•\ttwo";
+    // Each item as the rich-edit control writes it, the mark as text and then the list description;
+    // the paragraph after the list starts afresh, or word processors take it for one more item.
+    const QByteArray after("\\par\r\n\\pard after\\par\r\n}");
+    QTest::newRow("numbered")
+        << int(QTextListFormat::ListDecimal) << QVariant() << QVariant() << "1.\tone\n2.\ttwo\nafter"
+        << QByteArrayList { "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}one",
+                            "{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}two",
+                            after };
+    QTest::newRow("letters in brackets")
+        << int(QTextListFormat::ListLowerAlpha) << QVariant("(") << QVariant(")") << "(a)\tone\n(b)\ttwo\nafter"
+        << QByteArrayList {
+               "{\\pntext (a)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxtb (}{\\pntxta )}}one",
+               "{\\pntext (b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnlcltr{\\pntxtb (}{\\pntxta )}}two",
+               after
+           };
+    QTest::newRow("capital roman numbers without a suffix")
+        << int(QTextListFormat::ListUpperRoman) << QVariant() << QVariant("") << "I\tone\nII\ttwo\nafter"
+        << QByteArrayList { "{\\pntext I\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnucrm}one",
+                            "{\\pntext II\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pnucrm}two", after };
+    QTest::newRow("bullets") << int(QTextListFormat::ListDisc) << QVariant() << QVariant() << "•\tone\n•\ttwo\nafter"
+                             << QByteArrayList {
+                                    "{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}one",
+                                    "{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}two", after
+                                };
+    QTest::newRow("squares outside the code page")
+        << int(QTextListFormat::ListSquare) << QVariant() << QVariant() << "▪\tone\n▪\ttwo\nafter"
+        << QByteArrayList { "{\\pntext\\u9642?\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\u9642?}}one",
+                            "{\\pntext\\u9642?\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\u9642?}}two", after };
 }
 
 void TestRtf::listItemsKeepTheirMarks()
 {
-    // A list pasted into the editor: RTF of the rich-edit control has no lists, so their marks become text.
+    // A list pasted into the editor keeps its marks in every reader: those that know no lists (this one
+    // included) read them as text, word processors number the items from the description.
     QFETCH(int, style);
+    QFETCH(QVariant, prefix);
+    QFETCH(QVariant, suffix);
     QFETCH(QString, text);
+    QFETCH(QByteArrayList, items);
     QTextDocument document;
     QTextCursor cursor(&document);
-    cursor.createList(QTextListFormat::Style(style));
+    QTextListFormat format;
+    format.setStyle(QTextListFormat::Style(style));
+    if (prefix.isValid())
+        format.setNumberPrefix(prefix.toString());
+    if (suffix.isValid())
+        format.setNumberSuffix(suffix.toString());
+    cursor.createList(format);
     cursor.insertText(QStringLiteral("one"));
     cursor.insertBlock();
     cursor.insertText(QStringLiteral("two"));
-    QCOMPARE(RtfReader::toPlainText(RtfWriter().write(document)), text);
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("after"));
+    QVERIFY(!cursor.block().textList());
+    const QByteArray rtf = RtfWriter().write(document);
+    QCOMPARE(RtfReader::toPlainText(rtf), text);
+    qsizetype from = 0;
+    for (const QByteArray& item : items) {
+        const qsizetype at = rtf.indexOf(item, from);
+        QVERIFY2(at >= 0, (item + " not found after offset " + QByteArray::number(from) + " in " + rtf).constData());
+        from = at + item.size();
+    }
 }
 
 void TestRtf::plainInput_data()

@@ -31,6 +31,9 @@ constexpr int kMaxUnicodeSkip = 64;
 
 enum class Align { Left, Center, Right, Justify };
 enum class Vertical { Normal, Super, Sub };
+// The kinds of character \loch, \hich and \dbch announce; \rtlch and \ltrch only choose what the
+// associated properties (\afs) that follow apply to.
+enum class CharKind { Low, High, Double, RightToLeft, None };
 
 struct CharProps
 {
@@ -43,12 +46,28 @@ struct CharProps
     int foreground = 0; // colour table index; an entry without colour means "automatic"
     int background = 0;
     Vertical vertical = Vertical::Normal;
+    // Word processors give the size of CJK and high-ANSI runs as an associated size (\dbch\afs40) and
+    // leave \fs at the size of the rest of the paragraph. 0: not given, \fs applies.
+    int highHalfPoints = 0;
+    int doubleHalfPoints = 0;
+    CharKind text = CharKind::Low; // the kind of the text that follows
+    CharKind associated = CharKind::None; // what \afs applies to
+
+    int effectiveHalfPoints() const
+    {
+        if (text == CharKind::Double && doubleHalfPoints > 0)
+            return doubleHalfPoints;
+        if (text == CharKind::High && highHalfPoints > 0)
+            return highHalfPoints;
+        return halfPoints;
+    }
 
     bool operator==(const CharProps& o) const
     {
         return font == o.font && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic
             && underline == o.underline && strike == o.strike && foreground == o.foreground
-            && background == o.background && vertical == o.vertical;
+            && background == o.background && vertical == o.vertical && highHalfPoints == o.highHalfPoints
+            && doubleHalfPoints == o.doubleHalfPoints && text == o.text && associated == o.associated;
     }
     bool operator!=(const CharProps& o) const { return !(*this == o); }
 };
@@ -128,6 +147,12 @@ enum class Kw {
     Green,
     Blue,
     FontSize,
+    AssociatedFontSize,
+    LowAnsi,
+    HighAnsi,
+    DoubleByte,
+    RightToLeft,
+    LeftToRight,
     Bold,
     Italic,
     Underline,
@@ -138,6 +163,8 @@ enum class Kw {
     Background,
     Super,
     Sub,
+    Up,
+    Down,
     NoSuperSub,
     Pard,
     AlignLeft,
@@ -259,6 +286,12 @@ const QHash<QByteArray, KeywordInfo>& keywords()
         add("green", Kw::Green);
         add("blue", Kw::Blue);
         add("fs", Kw::FontSize);
+        add("afs", Kw::AssociatedFontSize);
+        add("loch", Kw::LowAnsi);
+        add("hich", Kw::HighAnsi);
+        add("dbch", Kw::DoubleByte);
+        add("rtlch", Kw::RightToLeft);
+        add("ltrch", Kw::LeftToRight);
         add("b", Kw::Bold);
         add("i", Kw::Italic);
         for (const char* word :
@@ -267,7 +300,7 @@ const QHash<QByteArray, KeywordInfo>& keywords()
             add(word, Kw::Underline);
         add("ulnone", Kw::UnderlineNone);
         add("strike", Kw::Strike);
-        add("strikedl", Kw::Strike);
+        add("striked", Kw::Strike); // double: \striked1 on, \striked0 off
         add("plain", Kw::Plain);
         add("cf", Kw::Foreground);
         add("highlight", Kw::Background);
@@ -275,6 +308,9 @@ const QHash<QByteArray, KeywordInfo>& keywords()
         add("chcbpat", Kw::Background);
         add("super", Kw::Super);
         add("sub", Kw::Sub);
+        // Raised and lowered by N half-points: LibreOffice writes super- and subscript that came from HTML so.
+        add("up", Kw::Up);
+        add("dn", Kw::Down);
         add("nosupersub", Kw::NoSuperSub);
         add("pard", Kw::Pard);
         add("ql", Kw::AlignLeft);
@@ -878,6 +914,30 @@ void Parser::textWord(const KeywordInfo& info, bool hasParam, int param)
     case Kw::FontSize:
         chr.halfPoints = hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : kDefaultHalfPoints;
         break;
+    case Kw::AssociatedFontSize: {
+        // Sizes of right-to-left and low-ANSI text stay with \fs: the document shows one size per run.
+        const int halfPoints = hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : 0;
+        if (chr.associated == CharKind::Double)
+            chr.doubleHalfPoints = halfPoints;
+        else if (chr.associated == CharKind::High)
+            chr.highHalfPoints = halfPoints;
+        break;
+    }
+    case Kw::LowAnsi:
+        chr.text = chr.associated = CharKind::Low;
+        break;
+    case Kw::HighAnsi:
+        chr.text = chr.associated = CharKind::High;
+        break;
+    case Kw::DoubleByte:
+        chr.text = chr.associated = CharKind::Double;
+        break;
+    case Kw::RightToLeft:
+        chr.associated = CharKind::RightToLeft;
+        break;
+    case Kw::LeftToRight:
+        chr.associated = CharKind::None;
+        break;
     case Kw::Bold:
         chr.bold = on;
         break;
@@ -907,6 +967,12 @@ void Parser::textWord(const KeywordInfo& info, bool hasParam, int param)
         break;
     case Kw::Sub:
         chr.vertical = Vertical::Sub;
+        break;
+    case Kw::Up: // \up alone raises by 6 half-points, \up0 not at all
+        chr.vertical = !hasParam || param > 0 ? Vertical::Super : param < 0 ? Vertical::Sub : Vertical::Normal;
+        break;
+    case Kw::Down:
+        chr.vertical = !hasParam || param > 0 ? Vertical::Sub : param < 0 ? Vertical::Super : Vertical::Normal;
         break;
     case Kw::NoSuperSub:
         chr.vertical = Vertical::Normal;
@@ -1224,7 +1290,7 @@ const CharStyle& Parser::style()
     auto font = m_fonts.find(props.font >= 0 ? props.font : m_defaultFont);
     if (font != m_fonts.end())
         s.family = familyOf(font->second);
-    s.halfPoints = props.halfPoints;
+    s.halfPoints = props.effectiveHalfPoints();
     s.bold = props.bold;
     s.italic = props.italic;
     s.underline = props.underline;

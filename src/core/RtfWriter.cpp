@@ -1,6 +1,7 @@
 #include "RtfWriter.h"
 
 #include "RtfCodePage.h"
+#include "VersionInfo.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -282,13 +283,22 @@ private:
             m_out.word("blue", qBlue(rgb));
             m_out.raw(";");
         }
-        m_out.raw("}\r\n\\viewkind4\\uc1");
+        // Named as the rich-edit control names itself. LibreOffice reads runs of spaces in RTF that names
+        // no generator as pairs of a six-per-em space and a space, and the comment would come back from it
+        // with characters the user never typed.
+        m_out.raw("}\r\n{\\*");
+        m_out.word("generator");
+        m_out.text(programName() + QLatin1Char(' ') + formatVersionText(programVersion(), 2), true);
+        m_out.raw(";}\\viewkind4\\uc1");
     }
 
     void writeBlock(const QTextBlock& block, bool first)
     {
         const ParaStyle para = paraStyleOf(block, m_document.indentWidth());
-        if (first || para != m_para) {
+        // List numbering is a paragraph property that holds until \pard: a paragraph after a list, or the
+        // first item of another list, would otherwise be taken for an item of the list before it.
+        QTextList* list = block.textList();
+        if (first || para != m_para || (m_list && list != m_list)) {
             m_out.word("pard");
             if (para.align)
                 m_out.word(para.align);
@@ -304,29 +314,12 @@ private:
                 m_out.word("sa", para.spaceAfter);
             m_para = para;
         }
+        m_list = list;
         if (block.length() <= 1)
             writeStyle(lookOf(block.charFormat(), m_document.defaultFont()));
-        if (QTextList* list = block.textList()) {
+        if (list) {
             writeStyle(lookOf(block.charFormat(), m_document.defaultFont()));
-            QString item;
-            switch (list->format().style()) {
-            case QTextListFormat::ListDisc:
-                item = QChar(0x2022);
-                break;
-            case QTextListFormat::ListCircle:
-                item = QChar(0x25E6);
-                break;
-            case QTextListFormat::ListSquare:
-                item = QChar(0x25AA);
-                break;
-            default:
-                item = list->itemText(block);
-            }
-            m_out.raw("{");
-            m_out.word("pntext");
-            m_out.text(item);
-            m_out.word("tab");
-            m_out.raw("}");
+            writeListMark(block, *list);
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -335,6 +328,75 @@ private:
         }
         m_out.word("par");
         m_out.raw("\r\n");
+    }
+
+    // The mark goes twice, as the rich-edit control writes it: as text in {\pntext}, for readers that know no
+    // lists (this one included), and as a {\*\pn} description, without which word processors skip the
+    // {\pntext} and show the items unmarked. Every item carries the same description, which they take
+    // for one list that goes on numbering.
+    void writeListMark(const QTextBlock& block, const QTextList& list)
+    {
+        const QTextListFormat format = list.format();
+        QString bullet;
+        const char* numbering = nullptr;
+        switch (format.style()) {
+        case QTextListFormat::ListDisc:
+            bullet = QChar(0x2022);
+            break;
+        case QTextListFormat::ListCircle:
+            bullet = QChar(0x25E6);
+            break;
+        case QTextListFormat::ListSquare:
+            bullet = QChar(0x25AA);
+            break;
+        case QTextListFormat::ListDecimal:
+            numbering = "pndec";
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            numbering = "pnlcltr";
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            numbering = "pnucltr";
+            break;
+        case QTextListFormat::ListLowerRoman:
+            numbering = "pnlcrm";
+            break;
+        case QTextListFormat::ListUpperRoman:
+            numbering = "pnucrm";
+            break;
+        default:
+            break;
+        }
+        m_out.raw("{");
+        m_out.word("pntext");
+        m_out.text(bullet.isEmpty() ? list.itemText(block) : bullet);
+        m_out.word("tab");
+        m_out.raw("}");
+        if (bullet.isEmpty() && !numbering)
+            return;
+        m_out.raw("{\\*");
+        m_out.word("pn");
+        m_out.word(numbering ? "pnlvlbody" : "pnlvlblt");
+        m_out.word("pnf", m_style.font);
+        m_out.word("pnindent", 0);
+        if (numbering) {
+            m_out.word("pnstart", 1);
+            m_out.word(numbering);
+        }
+        const auto numberText = [this](const char* name, const QString& text) {
+            if (text.isEmpty())
+                return;
+            m_out.raw("{");
+            m_out.word(name);
+            m_out.text(text);
+            m_out.raw("}");
+        };
+        numberText("pntxtb", numbering ? format.numberPrefix() : bullet);
+        // Numbers of a list whose suffix was never set end in a full stop (QTextList::itemText).
+        if (numbering)
+            numberText("pntxta",
+                       format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : QStringLiteral("."));
+        m_out.raw("}");
     }
 
     void writeStyle(const Look& look)
@@ -380,6 +442,7 @@ private:
     std::vector<QRgb> m_colors;
     RunStyle m_style;
     ParaStyle m_para;
+    const QTextList* m_list = nullptr; // the list of the paragraph written last
 };
 
 } // namespace

@@ -6,7 +6,7 @@
 //
 // Kept: font family, size, bold, italic, underline, strike-out, super- and subscript, text and
 // highlight colours, paragraph alignment and indents. List items are written with their bullet or number
-// as text; pictures are left out.
+// as text and with a paragraph-numbering description for word processors; pictures are left out.
 
 #include <QByteArray>
 #include <QString>

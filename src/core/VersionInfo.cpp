@@ -5,6 +5,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+QString programName()
+{
+    return QStringLiteral(DISKARIUM_PROGRAM_NAME);
+}
+
 FileVersion programVersion()
 {
     FileVersion v;

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-struct FileVersion {
+struct FileVersion
+{
     int major = 0;
     int minor = 0;
     int release = 0;
@@ -11,6 +12,8 @@ struct FileVersion {
     bool valid = false;
 };
 
+/// The program's name as the build gives it.
+QString programName();
 /// The version the program was built with.
 FileVersion programVersion();
 /// The version of a file: the program's own for the running executable; others carry none here.
