@@ -20,6 +20,13 @@
 
 #include <memory>
 
+/// Types text into a widget key by key, as a user would (every character, Cyrillic included).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 /// What opening a menu does before it shows: its aboutToShow handlers bring its marks up to date.
 inline void openingMenu(QWidget* window, const char* menuName)
 {

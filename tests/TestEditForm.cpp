@@ -32,17 +32,6 @@
 #include <functional>
 #include <unistd.h>
 
-namespace {
-
-// QTest::keyClicks sends Latin-1 only; Russian text is typed one character event at a time.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-} // namespace
-
 class TestEditForm : public QObject
 {
     Q_OBJECT
@@ -890,7 +879,7 @@ void TestEditForm::picturesWhileEditorHidden()
     QFETCH(QString, target);
     startProgram();
     if (contentsPage) {
-        m_form->action("ContentButton")->trigger();
+        triggerAction(m_form, "ContentButton");
         QVERIFY(m_data->conQuery()->locate("Key", m_filmItem));
     }
     QVERIFY(m_data->diskQuery()->locate("Key", m_film));

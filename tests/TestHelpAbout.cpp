@@ -24,14 +24,14 @@ void TestHelpAbout::helpAndHistoryPages()
     ProgramFixture fixture;
     auto app = fixture.start();
     MainForm* form = app->mainForm();
-    form->action("HelpButton")->trigger();
+    triggerAction(form, "HelpButton");
     HelpForm* help = form->findChild<HelpForm*>("HelpForm");
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QCOMPARE(help->currentPage(), QUrl(HelpForm::IndexPage));
     auto* browser = help->findChild<QTextBrowser*>("HelpBrowser");
     QVERIFY(browser->toPlainText().contains(QStringLiteral("Быстрый поиск")));
-    form->action("HistoryButton")->trigger();
+    triggerAction(form, "HistoryButton");
     QCOMPARE(form->findChildren<HelpForm*>().size(), 1); // the same window, another page
     QCOMPARE(help->currentPage(), QUrl(HelpForm::HistoryPage));
     QVERIFY(browser->toPlainText().startsWith(QStringLiteral("История версий")));
@@ -60,7 +60,7 @@ void TestHelpAbout::aboutDrawsAndClosesOnRightRelease()
     ProgramFixture fixture;
     auto app = fixture.start();
     MainForm* form = app->mainForm();
-    form->action("AboutItem")->trigger();
+    triggerAction(form, "AboutItem");
     QPointer<AboutForm> about;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* a = qobject_cast<AboutForm*>(w))

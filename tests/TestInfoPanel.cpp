@@ -127,7 +127,7 @@ void TestInfoPanel::contentsPagePictureFallsBackToDisk()
     picture(QStringLiteral("Images/Image%1.jpg").arg(m_disk), Qt::red);
     picture(QStringLiteral("Images/Content/Image%1.jpg").arg(m_first), Qt::blue);
     startProgram();
-    m_form->action("ContentButton")->trigger();
+    triggerAction(m_form, "ContentButton");
     QVERIFY(m_data->conQuery()->locate("Key", m_first));
     auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
     QCOMPARE(box->title(), QStringLiteral("Изображение"));
@@ -144,7 +144,7 @@ void TestInfoPanel::savePictureWritesJpeg()
     startProgram();
     const QString target = m_fixture->dataFolder() + "/../saved";
     m_fixture->messages.setNextFileName(target);
-    m_form->action("SaveImageButton")->trigger();
+    triggerAction(m_form, "SaveImageButton");
     QImage saved(target + ".jpg");
     QVERIFY(!saved.isNull());
     QVERIFY(saved.pixelColor(saved.width() / 2, saved.height() / 2).green() > 200);
@@ -157,11 +157,11 @@ void TestInfoPanel::commentViewerFollowsTheList()
     QCOMPARE(viewer->toPlainText(), QStringLiteral("Диск"));
     QVERIFY(m_data->diskQuery()->locate("Key", m_other));
     QVERIFY(viewer->toPlainText().isEmpty());
-    m_form->action("ContentButton")->trigger();
+    triggerAction(m_form, "ContentButton");
     QVERIFY(m_data->conQuery()->locate("Key", m_first));
     QCOMPARE(viewer->toPlainText(), QStringLiteral("Item one"));
     QCOMPARE(viewer->toolTip(), QStringLiteral("Комментарии для содержимого"));
-    m_form->action("DisksButton")->trigger();
+    triggerAction(m_form, "DisksButton");
     QCOMPARE(viewer->toPlainText(), QStringLiteral("Диск"));
     QCOMPARE(viewer->toolTip(), QStringLiteral("Комментарии для диска"));
 }

@@ -121,10 +121,10 @@ void TestListFilters::categoryFilterNarrowsBothLists()
     QVERIFY(m_form->action("ResetButton")->isEnabled());
     QVERIFY(!m_form->action("MovieButton")->isChecked());
     // Another filter replaces it; reset shows everything.
-    m_form->action("YesButton")->trigger();
+    triggerAction(m_form, "YesButton");
     QCOMPARE(m_data->diskQuery()->filter(), QStringLiteral("Home='True'"));
     QCOMPARE(m_data->conQuery()->sql().size(), 5);
-    m_form->action("ResetButton")->trigger();
+    triggerAction(m_form, "ResetButton");
     QVERIFY(!m_data->diskQuery()->isFiltered());
     QCOMPARE(m_data->conQuery()->sql().size(), 4);
     QCOMPARE(titles().size(), 5);
@@ -147,7 +147,7 @@ void TestListFilters::stockFiltersAndMenuMarks()
     QFETCH(QString, command);
     QFETCH(QStringList, expected);
     QFETCH(int, contents);
-    m_form->action(command)->trigger();
+    triggerAction(m_form, qPrintable(command));
     QCOMPARE(titles(), expected);
     QCOMPARE(m_data->conQuery()->rowCount(), contents);
     openingMenu(m_form, "HomeItem");
@@ -176,7 +176,7 @@ void TestListFilters::movieFilterShowsFilmDisks()
 {
     TestSupport::execSql(m_fixture->databaseFile(), "UPDATE Категории SET Movie = 1 WHERE Category = 'Фильмы'");
     m_data->catTable()->reopen();
-    m_form->action("MovieButton")->trigger();
+    triggerAction(m_form, "MovieButton");
     QCOMPARE(m_data->diskQuery()->filter(), QStringLiteral("Cat3='true'"));
     QCOMPARE(titles(), QStringList({"Ёжик в тумане", "file_name [draft]"}));
     // A film filter set elsewhere is recognised when the menu opens.
@@ -198,7 +198,8 @@ void TestListFilters::quickSearchRunsOnceAfterTheLastKey()
     QCOMPARE(titles(), QStringList({"Скидка 50% всем", "Скидка 500 всем"}));
     QVERIFY(m_form->action("AllButton")->isEnabled());
     QVERIFY(m_form->filterCommands()->isSearchArmed());
-    QTest::qWait(400);
+    // Once stopped, the timer cannot search a second time.
+    QTRY_VERIFY(!timer->isActive());
     QCOMPARE(fired.count(), 1);
     QCOMPARE(m_form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2 из 5"));
 }
@@ -239,7 +240,7 @@ void TestListFilters::emptyTextShowsAllAtOnce()
 
 void TestListFilters::searchOnContentsPage()
 {
-    m_form->action("ContentButton")->trigger();
+    triggerAction(m_form, "ContentButton");
     type("ёжик");
     QTRY_COMPARE(m_data->conQuery()->rowCount(), 2);
     // Only the list of the current page is searched.
@@ -248,7 +249,7 @@ void TestListFilters::searchOnContentsPage()
     // "Показать всё" keeps the selected item when it can.
     QVERIFY(m_data->conQuery()->last());
     const QVariant key = m_data->conQuery()->value("Key");
-    m_form->action("AllButton")->trigger();
+    triggerAction(m_form, "AllButton");
     QCOMPARE(m_data->conQuery()->rowCount(), 6);
     QCOMPARE(m_data->conQuery()->value("Key"), key);
     QVERIFY(m_form->findChild<QLineEdit*>("FindEdit")->text().isEmpty());
@@ -256,13 +257,13 @@ void TestListFilters::searchOnContentsPage()
 
 void TestListFilters::searchRemovesFilterAndPageChangeEmptiesSearch()
 {
-    m_form->action("NoButton")->trigger();
+    triggerAction(m_form, "NoButton");
     QCOMPARE(titles().size(), 2);
     type("всем");
     QTRY_VERIFY(!m_data->diskQuery()->isFiltered());
     QCOMPARE(titles(), QStringList({"Скидка 50% всем", "Скидка 500 всем"}));
     QCOMPARE(m_data->conQuery()->sql().size(), 4);
-    m_form->action("ContentButton")->trigger();
+    triggerAction(m_form, "ContentButton");
     QVERIFY(m_form->findChild<QLineEdit*>("FindEdit")->text().isEmpty());
     QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%"));
     QCOMPARE(m_data->diskQuery()->rowCount(), 5);

@@ -7,6 +7,7 @@
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "GuiTestSupport.h"
 #include "ListPages.h"
 #include "MainForm.h"
 #include "MessageService.h"
@@ -230,7 +231,7 @@ void TestMainForm::pageSwitchShowsDiskCard()
     QVERIFY(data->diskQuery()->locate("Key", b));
     QVERIFY(data->conTable()->locate("Key", b2));
     QCOMPARE(form->action("InOutButton")->text(), QStringLiteral("Вернуть"));
-    form->action("ContentButton")->trigger();
+    triggerAction(form, "ContentButton");
     QVERIFY(!form->isDiskPage());
     QCOMPARE(form->relocateKey(), int(b));
     QCOMPARE(data->conQuery()->value("Key").toLongLong(), b2);
@@ -243,11 +244,11 @@ void TestMainForm::pageSwitchShowsDiskCard()
     QVERIFY(!form->action("DelButton")->isEnabled());
     QVERIFY(form->action("EditButton")->isEnabled());
     // Navigation on the contents page moves the disk list to the owning disk.
-    form->action("FirstButton")->trigger();
+    triggerAction(form, "FirstButton");
     QCOMPARE(data->diskQuery()->value("Key").toLongLong(), a);
     QVERIFY(!form->findChild<QWidget*>("WhoWhenPanel")->isVisibleTo(form));
     QCOMPARE(form->findChild<QGroupBox*>("DiskGroupBox")->height(), 80);
-    form->action("DisksButton")->trigger();
+    triggerAction(form, "DisksButton");
     QVERIFY(form->isDiskPage());
     QVERIFY(form->action("NewButton")->isEnabled());
     QVERIFY(form->action("DelButton")->isEnabled());
@@ -304,13 +305,13 @@ void TestMainForm::layoutIsRemembered()
         QTest::qWait(0);
         form->setMainSplitterPercent(45);
         form->setSecondSplitterPercent(40);
-        form->action("OfficeButton")->trigger();
-        form->action("LargeButton")->trigger();
-        form->action("SlideButton")->trigger();
+        triggerAction(form, "OfficeButton");
+        triggerAction(form, "LargeButton");
+        triggerAction(form, "SlideButton");
         form->findChild<QMenu*>("PanelsItem")->popup(QPoint(0, 0));
         QVERIFY(form->action("NavButton")->isChecked());
         form->findChild<QMenu*>("PanelsItem")->hide();
-        form->action("NavButton")->trigger(); // hides the navigation bar
+        triggerAction(form, "NavButton"); // hides the navigation bar
         QVERIFY(form->findChild<QToolBar*>("NavBar")->isHidden());
         form->close();
     }

@@ -106,7 +106,7 @@ void TestRecordCommands::deleteSelectsNeighbourByKey()
     startProgram();
     QVERIFY(m_data->diskQuery()->locate("Key", m_keys[deleted]));
     m_fixture->messages.setNextAnswer(QMessageBox::Ok);
-    m_form->action("DelButton")->trigger();
+    triggerAction(m_form, "DelButton");
     QCOMPARE(m_fixture->messages.texts().last(), QStringLiteral("Вы уверены, что хотите удалить запись о диске №30"));
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", {m_keys[deleted]}).toInt(), 0);
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", {m_keys[deleted]}).toInt(), 0);
@@ -120,7 +120,7 @@ void TestRecordCommands::deleteCancelledChangesNothing()
     startProgram();
     const QStringList before = TestSupport::treeDigest(m_fixture->dataFolder());
     m_fixture->messages.setNextAnswer(QMessageBox::Cancel);
-    m_form->action("DelButton")->trigger();
+    triggerAction(m_form, "DelButton");
     QCOMPARE(m_data->diskQuery()->rowCount(), 5);
     QCOMPARE(TestSupport::treeDigest(m_fixture->dataFolder()), before);
 }
@@ -138,11 +138,11 @@ void TestRecordCommands::lendUnderStockFilterSelectsNeighbour()
     QFETCH(int, row);
     QFETCH(int, selected);
     startProgram();
-    m_form->action("YesButton")->trigger();
+    triggerAction(m_form, "YesButton");
     QCOMPARE(m_data->diskQuery()->rowCount(), 5);
     QVERIFY(m_data->diskQuery()->moveTo(row));
     QCOMPARE(m_form->action("InOutButton")->text(), QStringLiteral("Отдать"));
-    m_form->action("InOutButton")->trigger();
+    triggerAction(m_form, "InOutButton");
     QCOMPARE(m_data->diskQuery()->rowCount(), 4);
     QCOMPARE(currentKey(), m_keys[selected]);
     QVERIFY(m_data->diskQuery()->isFiltered());
@@ -158,7 +158,7 @@ void TestRecordCommands::cancelledLendChangesNothing()
     m_form->recordCommands()->setLendDialog([] { return QVariant(); });
     QVERIFY(m_data->diskQuery()->moveTo(1));
     const QStringList before = TestSupport::treeDigest(m_fixture->dataFolder());
-    m_form->action("InOutButton")->trigger();
+    triggerAction(m_form, "InOutButton");
     QCOMPARE(TestSupport::treeDigest(m_fixture->dataFolder()), before);
     QCOMPARE(currentKey(), m_keys[1]);
     QCOMPARE(m_data->diskTable()->state(), Dataset::State::Browse);
@@ -171,7 +171,7 @@ void TestRecordCommands::returnClosesHistory()
     TestSupport::addRow(m_file, "История", {{"DiskKey", m_keys[0]}, {"PeopleKey", 1}, {"DateOut", "2025-05-01"}});
     startProgram();
     QCOMPARE(m_form->action("InOutButton")->text(), QStringLiteral("Вернуть"));
-    m_form->action("InOutButton")->trigger();
+    triggerAction(m_form, "InOutButton");
     QCOMPARE(TestSupport::querySql(m_file, "SELECT Home FROM Диски WHERE Key = ?", {m_keys[0]}).toInt(), 1);
     QVERIFY(TestSupport::querySql(m_file, "SELECT Who FROM Диски WHERE Key = ?", {m_keys[0]}).isNull());
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), 1);
@@ -191,7 +191,7 @@ void TestRecordCommands::newDiskThroughTheEditor()
 {
     QFETCH(bool, confirm);
     startProgram();
-    m_form->action("NoButton")->trigger(); // "Новый" drops any filter first
+    triggerAction(m_form, "NoButton"); // "Новый" drops any filter first
     const QStringList before = TestSupport::treeDigest(m_fixture->dataFolder());
     int shownNumber = 0;
     bool seen = false;
@@ -218,7 +218,7 @@ void TestRecordCommands::newDiskThroughTheEditor()
             editor->reject(); // a refused OK must not leave the test waiting
     });
     poll.start();
-    m_form->action("NewButton")->trigger();
+    triggerAction(m_form, "NewButton");
     QVERIFY(seen);
     QVERIFY2(m_fixture->messages.shown().isEmpty(), qPrintable(m_fixture->messages.texts().join('\n')));
     QCOMPARE(shownNumber, 51); // numbers 10 … 50 are taken
@@ -257,12 +257,12 @@ void TestRecordCommands::goToNumber()
     TestSupport::execSql(m_file, "UPDATE Диски SET Home = 0 WHERE Key = ?", {m_keys[0]});
     startProgram();
     if (filterLentOut)
-        m_form->action("NoButton")->trigger();
+        triggerAction(m_form, "NoButton");
     const qint64 before = currentKey();
     auto* edit = m_form->findChild<QLineEdit*>("NumEdit");
     edit->setFocus();
     QTest::keyClicks(edit, typed);
-    m_form->action("GoNumButton")->trigger();
+    triggerAction(m_form, "GoNumButton");
     if (selected < 0) {
         QCOMPARE(m_fixture->messages.texts(), QStringList{QStringLiteral("В базе нет диска с таким номером!")});
         QCOMPARE(currentKey(), before);

@@ -31,12 +31,6 @@
 
 namespace {
 
-// QTest::keyClicks sends Latin-1 only; Russian text is typed one character event at a time.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // Acts on the modal dialog named name once its own exec() loop runs it. A dialog that a failed check
 // leaves open is rejected, so that the test ends instead of waiting on it.
@@ -236,7 +230,7 @@ void TestReferenceDialogs::lendCommandCancelledChangesNothing()
         combo->setCurrentIndex(combo->findText("Анна"));
         dialog->close();
     });
-    m_form->action("InOutButton")->trigger();
+    triggerAction(m_form, "InOutButton");
     QCOMPARE(
         count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Home = 1 AND Who IS NULL AND DateOut IS NULL", { m_disk }),
         1);
@@ -254,7 +248,7 @@ void TestReferenceDialogs::lendCommandConfirmed()
         combo->setCurrentIndex(combo->findText("Анна"));
         click(dialog, "OkButton");
     });
-    m_form->action("InOutButton")->trigger();
+    triggerAction(m_form, "InOutButton");
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Home = 0 AND Who = ? AND DateOut = '2024-06-15'",
                    { m_disk, m_anna }),
              1);
@@ -453,7 +447,7 @@ void TestReferenceDialogs::categoryListEditsInPlace()
 void TestReferenceDialogs::filmFilterFollowsChangedMarks()
 {
     startProgram();
-    m_form->action("MovieButton")->trigger();
+    triggerAction(m_form, "MovieButton");
     Dataset* disks = m_data->diskQuery();
     QCOMPARE(disks->rowCount(), 1);
     QCOMPARE(disks->value("Key").toLongLong(), m_lentDisk);

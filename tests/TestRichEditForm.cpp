@@ -34,12 +34,6 @@
 
 namespace {
 
-// QTest::keyClicks sends Latin-1 only; Russian text is typed one character event at a time.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 void writeFile(const QString& path, const QByteArray& data)
 {
