@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -83,6 +84,8 @@ private slots:
     void styleToggles_data();
     void styleToggles();
     void movingSelectionRefreshesControlsOnly();
+    void customColour_data();
+    void customColour();
     void menuLoadsTemplate_data();
     void menuLoadsTemplate();
     void menuWithoutTemplates();
@@ -468,6 +471,35 @@ void TestRichEditForm::movingSelectionRefreshesControlsOnly()
     QVERIFY(form.findChild<QAction*>("LeftButton")->isChecked());
     QCOMPARE(changes.count(), 0);
     QVERIFY(!form.isModified());
+    form.close();
+}
+
+void TestRichEditForm::customColour_data()
+{
+    QTest::addColumn<QColor>("picked");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("picked") << QColor(0x12, 0x34, 0x56) << QColor(0x12, 0x34, 0x56);
+    QTest::newRow("cancelled keeps the colour") << QColor() << QColor(Qt::black);
+}
+
+void TestRichEditForm::customColour()
+{
+    QFETCH(QColor, picked);
+    QFETCH(QColor, expected);
+    RichEditForm form(m_folder);
+    form.setRtf(QStringLiteral("{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue0;}\\cf1 цвет\\par}"));
+    form.show();
+    QTRY_VERIFY(form.isVisible());
+    form.textEdit()->selectAll();
+    auto* colourCombo = form.findChild<QComboBox*>("FontColorCombo");
+    // The user reaches the list by focusing it; only then does a choice format the text.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(colourCombo, &focusIn);
+    m_fixture->messages.setNextColor(picked);
+    colourCombo->setCurrentIndex(colourCombo->findText(QStringLiteral("(по выбору)")));
+    QTextCursor cursor = form.textEdit()->textCursor();
+    cursor.setPosition(2);
+    QCOMPARE(cursor.charFormat().foreground().color(), expected);
     form.close();
 }
 

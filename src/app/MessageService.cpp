@@ -1,6 +1,7 @@
 #include "MessageService.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QFileDialog>
 
 namespace {
@@ -100,6 +101,11 @@ QString DialogMessageService::getExistingDirectory(QWidget* parent, const QStrin
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+QColor DialogMessageService::getColor(QWidget* parent, const QColor& initial)
+{
+    return QColorDialog::getColor(initial, parent);
+}
+
 QStringList ScriptedMessageService::texts() const
 {
     QStringList out;
@@ -114,6 +120,7 @@ void ScriptedMessageService::clear()
     m_unexpected.clear();
     m_answers.clear();
     m_fileNames.clear();
+    m_colors.clear();
 }
 
 QMessageBox::StandardButton ScriptedMessageService::showMessage(QWidget*, Icon icon, const QString& caption,
@@ -158,4 +165,15 @@ QString ScriptedMessageService::getSaveFileName(QWidget*, const QString& caption
 QString ScriptedMessageService::getExistingDirectory(QWidget*, const QString& caption, const QString&)
 {
     return nextFileName(caption);
+}
+
+QColor ScriptedMessageService::getColor(QWidget*, const QColor&)
+{
+    if (m_colors.empty()) {
+        m_unexpected << QStringLiteral("unscripted colour dialog");
+        return QColor();
+    }
+    const QColor color = m_colors.front();
+    m_colors.pop_front();
+    return color;
 }

@@ -3,6 +3,7 @@
 // file. The real service shows Qt dialogs; tests install a ScriptedMessageService that records each
 // message and answers from a script, so no test waits on a timer.
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@ public:
                                     const QString& filter)
         = 0;
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    /// A colour picked by the user, starting from initial; invalid when cancelled.
+    virtual QColor getColor(QWidget* parent, const QColor& initial) = 0;
 
     static MessageService* instance();
     /// Installs a service (tests); nullptr restores the real one. Ownership stays with the caller.
@@ -55,6 +58,7 @@ public:
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    QColor getColor(QWidget* parent, const QColor& initial) override;
 };
 
 /// Records every message; answers questions and file dialogs from scripted queues. A question or a
@@ -70,11 +74,12 @@ public:
 
     void setNextAnswer(QMessageBox::StandardButton answer) { m_answers.push_back(answer); }
     void setNextFileName(const QString& fileName) { m_fileNames.push_back(fileName); }
+    void setNextColor(const QColor& color) { m_colors.push_back(color); }
 
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts() const;
     const QStringList& unexpected() const { return m_unexpected; }
-    bool answersLeft() const { return !m_answers.empty() || !m_fileNames.empty(); }
+    bool answersLeft() const { return !m_answers.empty() || !m_fileNames.empty() || !m_colors.empty(); }
     void clear();
 
     QMessageBox::StandardButton showMessage(QWidget* parent, Icon icon, const QString& caption, const QString& text,
@@ -86,6 +91,7 @@ public:
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    QColor getColor(QWidget* parent, const QColor& initial) override;
 
 private:
     QString nextFileName(const QString& caption);
@@ -94,4 +100,5 @@ private:
     QStringList m_unexpected;
     std::deque<QMessageBox::StandardButton> m_answers;
     std::deque<QString> m_fileNames;
+    std::deque<QColor> m_colors;
 };

@@ -26,12 +26,7 @@ void ProgressBkForm::start(const QString& caption)
     setWindowTitle(caption);
     m_bkProgressBar->setValue(0);
     setRunning(true);
-    if (QWidget* owner = parentWidget()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
+    showCentred();
     QCoreApplication::processEvents();
 }
 

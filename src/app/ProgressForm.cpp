@@ -37,12 +37,7 @@ void ProgressForm::start()
     m_exportProgressBar->hide();
     m_initLabel->show();
     setRunning(true);
-    if (QWidget* owner = parentWidget()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
-    }
-    show();
+    showCentred();
     repaint();
     if (QWidget* owner = parentWidget())
         owner->repaint();

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QIcon>
@@ -371,7 +370,7 @@ void RichEditForm::fontColorComboChange(int index)
         clearTextColour();
         return;
     } else if (m_fontColorCombo->itemText(index) == CustomColour) {
-        const QColor chosen = QColorDialog::getColor(m_comRichEdit->textColor(), this);
+        const QColor chosen = MessageService::instance()->getColor(this, m_comRichEdit->textColor());
         if (!chosen.isValid())
             return;
         format.setForeground(chosen);

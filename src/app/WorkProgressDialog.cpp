@@ -24,3 +24,13 @@ void WorkProgressDialog::keyPressEvent(QKeyEvent* event)
         return;
     QDialog::keyPressEvent(event);
 }
+
+void WorkProgressDialog::showCentred()
+{
+    if (QWidget* owner = parentWidget()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+}

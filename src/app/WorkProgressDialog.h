@@ -13,6 +13,8 @@ public:
 
 protected:
     void setRunning(bool running) { m_running = running; }
+    /// Shows the window centred on the window it belongs to.
+    void showCentred();
     bool isRunning() const { return m_running; }
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

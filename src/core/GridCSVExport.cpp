@@ -1,10 +1,5 @@
 #include "GridCSVExport.h"
 
-namespace {
-// Lines are gathered and written in pieces of this size, so that a million rows never sit in memory.
-constexpr int FlushSize = 64 * 1024;
-} // namespace
-
 GridCSVExport::GridCSVExport()
     : GridExport(QStringLiteral("Exporting to CSV/Text..."))
 {
@@ -38,20 +33,8 @@ QString GridCSVExport::quoted(const QString& text, bool always) const
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-bool GridCSVExport::appendLine(const QString& line)
-{
-    m_pending += line.toUtf8();
-    m_pending += "\r\n";
-    if (m_pending.size() < FlushSize)
-        return true;
-    const bool ok = writeToDevice(m_pending);
-    m_pending.clear();
-    return ok;
-}
-
 bool GridCSVExport::writeDocument()
 {
-    m_pending.clear();
     const QString separator = separatorText();
     if (m_showColumnName) {
         QStringList titles;
@@ -79,7 +62,5 @@ bool GridCSVExport::writeDocument()
 
 bool GridCSVExport::saveDocument()
 {
-    const bool ok = m_pending.isEmpty() || writeToDevice(m_pending);
-    m_pending.clear();
-    return ok;
+    return flushLines();
 }

@@ -36,10 +36,8 @@ protected:
 
 private:
     QString quoted(const QString& text, bool always) const;
-    bool appendLine(const QString& line);
 
     Separator m_separator = Separator::Tab;
     bool m_showColumnName = true;
     bool m_quoteEveryTime = true;
-    QByteArray m_pending;
 };

@@ -198,6 +198,22 @@ bool GridExport::walkRecords(const std::function<bool(int row)>& writeRecord)
     return result && !m_stop;
 }
 
+bool GridExport::appendLine(const QString& line)
+{
+    // Lines are gathered and written in pieces of this size.
+    constexpr int FlushSize = 64 * 1024;
+    m_lines += line.toUtf8();
+    m_lines += "\r\n";
+    return m_lines.size() < FlushSize || flushLines();
+}
+
+bool GridExport::flushLines()
+{
+    const bool ok = m_lines.isEmpty() || writeToDevice(m_lines);
+    m_lines.clear();
+    return ok;
+}
+
 bool GridExport::writeToDevice(const QByteArray& bytes)
 {
     if (m_stop)

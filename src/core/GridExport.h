@@ -138,6 +138,10 @@ protected:
     QIODevice* device() const { return m_device; }
     /// Writes all bytes to the device; a refusal is recorded as WriteError.
     bool writeToDevice(const QByteArray& bytes);
+    /// Adds a line (UTF-8, ended by CR LF) to the device's output, written in pieces so that a million
+    /// rows never sit in memory; flushLines() writes the rest.
+    bool appendLine(const QString& line);
+    bool flushLines();
     /// Copies a finished file into the device in blocks.
     bool copyToDevice(QIODevice* source);
 
@@ -164,6 +168,7 @@ private:
     bool m_stop = false;
     bool m_sourceChanged = false;
     QIODevice* m_device = nullptr;
+    QByteArray m_lines;
     std::vector<RecordColumn> m_columns;
     std::vector<QMetaObject::Connection> m_sourceConnections;
 };

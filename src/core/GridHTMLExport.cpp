@@ -1,7 +1,6 @@
 #include "GridHTMLExport.h"
 
 namespace {
-constexpr int FlushSize = 64 * 1024;
 
 QString alignmentWord(Qt::Alignment alignment)
 {
@@ -86,20 +85,8 @@ QString GridHTMLExport::colorText(const QColor& color)
     return QString::asprintf("%.2X%.2X%.2X", rgb.red(), rgb.green(), rgb.blue());
 }
 
-bool GridHTMLExport::appendEntry(const QString& entry)
-{
-    m_pending += entry.toUtf8();
-    m_pending += "\r\n";
-    if (m_pending.size() < FlushSize)
-        return true;
-    const bool ok = writeToDevice(m_pending);
-    m_pending.clear();
-    return ok;
-}
-
 bool GridHTMLExport::writeDocument()
 {
-    m_pending.clear();
     const GridLook& gridLook = look();
     const QFont& font = gridLook.font;
     const QFont& titleFont = gridLook.titleFont;
@@ -139,11 +126,11 @@ bool GridHTMLExport::writeDocument()
     // The style rules go in first: a DocTitle that happens to hold "#STYLE" stays a title.
     head = replacedIgnoringCase(head, QStringLiteral("#STYLE"), styleText);
     head = replacedIgnoringCase(head, QStringLiteral("<#TITLE>"), escapedMarkup(m_docTitle));
-    if (!appendEntry(head))
+    if (!appendLine(head))
         return false;
-    if (!appendEntry(QStringLiteral("<table width=\"90%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\">")))
+    if (!appendLine(QStringLiteral("<table width=\"90%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\">")))
         return false;
-    if (m_includeColumnHeader && !appendEntry(headerRow))
+    if (m_includeColumnHeader && !appendLine(headerRow))
         return false;
 
     std::vector<QString> cellStarts;
@@ -162,14 +149,14 @@ bool GridHTMLExport::writeDocument()
             line += QLatin1String("</td>");
         }
         line += QLatin1String("</tr>");
-        return appendEntry(line);
+        return appendLine(line);
     });
     if (!walked)
         return false;
-    if (!appendEntry(QStringLiteral("</table>")))
+    if (!appendLine(QStringLiteral("</table>")))
         return false;
     for (const QString& line : m_footer) {
-        if (!appendEntry(line))
+        if (!appendLine(line))
             return false;
     }
     return true;
@@ -177,7 +164,5 @@ bool GridHTMLExport::writeDocument()
 
 bool GridHTMLExport::saveDocument()
 {
-    const bool ok = m_pending.isEmpty() || writeToDevice(m_pending);
-    m_pending.clear();
-    return ok;
+    return flushLines();
 }

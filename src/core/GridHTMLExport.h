@@ -36,11 +36,8 @@ protected:
     bool saveDocument() override;
 
 private:
-    bool appendEntry(const QString& entry);
-
     bool m_includeColumnHeader = true;
     QStringList m_header;
     QStringList m_footer;
     QString m_docTitle;
-    QByteArray m_pending;
 };
