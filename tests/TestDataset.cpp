@@ -111,6 +111,12 @@ void TestDataset::filters_data()
     QTest::newRow("number") << "Number=100000" << QList<int>{100000};
     QTest::newRow("AND binds tighter") << "Home='True' AND Cat0='true' OR Number=1" << QList<int>{3, 1};
     QTest::newRow("text compare ignores case") << "Title='GAMMA'" << QList<int>{3};
+    // Each comparison at its boundary value, where "<=" read as "<" (or the like) shows.
+    QTest::newRow("less or equal takes the bound") << "Number<=2" << QList<int>{1, 2};
+    QTest::newRow("less leaves the bound") << "Number<2" << QList<int>{1};
+    QTest::newRow("greater or equal takes the bound") << "Number>=3" << QList<int>{3, 100000};
+    QTest::newRow("greater leaves the bound") << "Number>3" << QList<int>{100000};
+    QTest::newRow("not equal leaves the value") << "Number<>2" << QList<int>{3, 1, 100000};
 }
 
 void TestDataset::filters()

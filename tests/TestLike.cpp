@@ -52,6 +52,18 @@ void TestLike::textPatterns_data()
     QTest::newRow("yo folds") << "ёжик%" << "ЁЖИК" << true;
     QTest::newRow("yo is not ye") << "ежик" << "ёжик" << false;
     QTest::newRow("greek case") << "αβγ" << "ΑΒΓ" << true;
+    // The first and last letters of both alphabets, where an inline fold's range ends.
+    QTest::newRow("latin a") << "a" << "A" << true;
+    QTest::newRow("latin A") << "A" << "a" << true;
+    QTest::newRow("latin z") << "zip" << "ZIP" << true;
+    QTest::newRow("latin Z") << "ZIP" << "zip" << true;
+    QTest::newRow("before a and after z stay") << "`{" << "@[" << false;
+    QTest::newRow("cyrillic а") << "а" << "А" << true;
+    QTest::newRow("cyrillic А") << "А" << "а" << true;
+    QTest::newRow("cyrillic я") << "я" << "Я" << true;
+    QTest::newRow("cyrillic Я") << "Я" << "я" << true;
+    QTest::newRow("yo lower to upper") << "ё" << "Ё" << true;
+    QTest::newRow("yo upper to lower") << "Ё" << "ё" << true;
     QTest::newRow("bracketed percent") << "%50[%]%" << "Скидка 50% на всё" << true;
     QTest::newRow("bracketed percent is literal") << "%50[%]%" << "Скидка 500 на всё" << false;
     QTest::newRow("bracketed underscore") << "a[_]b" << "a_b" << true;

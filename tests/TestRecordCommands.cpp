@@ -246,6 +246,8 @@ void TestRecordCommands::goToNumber_data()
     QTest::newRow("existing number") << "40" << false << 3;
     QTest::newRow("missing number") << "41" << false << -1;
     QTest::newRow("hidden by a filter") << "40" << true << -1;
+    QTest::newRow("largest number") << "999999" << false << 5;
+    QTest::newRow("one beyond the largest") << "1000000" << false << -1;
     QTest::newRow("too large for an integer") << "99999999999999999999" << false << -1;
 }
 
@@ -255,6 +257,8 @@ void TestRecordCommands::goToNumber()
     QFETCH(bool, filterLentOut);
     QFETCH(int, selected);
     TestSupport::execSql(m_file, "UPDATE Диски SET Home = 0 WHERE Key = ?", {m_keys[0]});
+    m_keys << TestSupport::addDisk(m_file, 999999, QStringLiteral("Последний"));
+    TestSupport::addContent(m_file, m_keys.last(), QStringLiteral("Файл последний"));
     startProgram();
     if (filterLentOut)
         triggerAction(m_form, "NoButton");
