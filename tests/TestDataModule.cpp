@@ -335,6 +335,20 @@ void TestDataModule::failedDeleteKeepsEverything()
     QVERIFY(QFile::exists(picture.fileName()));
     QCOMPARE(data.diskTable()->rowCount(), 2);
     QCOMPARE(data.diskTable()->value("Key").toLongLong(), m_disk1);
+    // The program's own connection sees the rows too: a transaction left open would show them gone
+    // here while a second connection still finds them.
+    QCOMPARE(data.serviceScalar("SELECT COUNT(*) FROM Содержимое").toInt(), 3);
+    QCOMPARE(data.serviceScalar("SELECT COUNT(*) FROM Кино").toInt(), 1);
+    QVERIFY(data.diskQuery()->locate("Key", m_disk1));
+    QCOMPARE(data.conTable()->rowCount(), 2);
+    QCOMPARE(data.movieTable()->rowCount(), 1);
+    // A later change is committed on its own, and survives closing.
+    QVERIFY(data.diskTable()->edit());
+    data.diskTable()->setValue("Title", "После отказа");
+    QVERIFY(data.diskTable()->post());
+    QVERIFY(data.closeDatabase());
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title FROM Диски WHERE Key = ?", {m_disk1}).toString(),
+             QStringLiteral("После отказа"));
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -136,20 +136,27 @@ void TestListFilters::stockFiltersAndMenuMarks_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<int>("contents");
+    QTest::addColumn<QStringList>("contents");
     QTest::newRow("in stock") << "YesButton"
-                              << QStringList{"Ёжик в тумане", "Скидка 50% всем", "fileXname draft"} << 3;
-    QTest::newRow("lent out") << "NoButton" << QStringList{"Скидка 500 всем", "file_name [draft]"} << 3;
+                              << QStringList{"Ёжик в тумане", "Скидка 50% всем", "fileXname draft"}
+                              << QStringList{"sale_50%.txt", "ЁЖИК-2.mkv", "Ёжик.avi"};
+    QTest::newRow("lent out") << "NoButton" << QStringList{"Скидка 500 всем", "file_name [draft]"}
+                              << QStringList{"draft_1.doc", "draft_2.doc", "x"};
 }
 
 void TestListFilters::stockFiltersAndMenuMarks()
 {
     QFETCH(QString, command);
     QFETCH(QStringList, expected);
-    QFETCH(int, contents);
+    QFETCH(QStringList, contents);
     triggerAction(m_form, qPrintable(command));
     QCOMPARE(titles(), expected);
-    QCOMPARE(m_data->conQuery()->rowCount(), contents);
+    // Both stock states hold three items: the names tell which disks' items the contents list shows.
+    QStringList items;
+    for (int row = 0; row < m_data->conQuery()->rowCount(); ++row)
+        items << m_data->conQuery()->value(row, m_data->conQuery()->fieldIndex("Content")).toString();
+    items.sort();
+    QCOMPARE(items, contents);
     openingMenu(m_form, "HomeItem");
     QCOMPARE(m_form->action("YesButton")->isChecked(), command == "YesButton");
     QCOMPARE(m_form->action("NoButton")->isChecked(), command == "NoButton");
