@@ -44,6 +44,7 @@ private slots:
     void validationMessage_data();
     void validationMessage();
     void existingDiskWithoutContentIsNeverDeleted();
+    void blankItemIsNoContentAndIsFilled();
     void duplicateNumbersOfOlderCatalogues();
     void titleDefaultsToFirstContent_data();
     void titleDefaultsToFirstContent();
@@ -348,6 +349,31 @@ void TestEditForm::existingDiskWithoutContentIsNeverDeleted()
     clickOk();
     QTRY_VERIFY(!m_editor->isVisible());
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Title = 'Теперь есть'", { empty }), 1);
+}
+
+// A catalogue written elsewhere may hold an item without text: it is no content, and the next text
+// typed fills it instead of joining it.
+void TestEditForm::blankItemIsNoContentAndIsFilled()
+{
+    const qint64 disk = TestSupport::addDisk(m_file, 7, "Пустой", { { "Cat0", 1 } });
+    const qint64 blank = TestSupport::addContent(m_file, disk, "");
+    const QString picture = m_fixture->dataFolder() + QStringLiteral("/Images/Content/Image%1.jpg").arg(blank);
+    QVERIFY(QFile::copy(jpegFile("blank.jpg", Qt::green), picture));
+    startProgram();
+    openExistingDisk(disk);
+    clickOk();
+    QCOMPARE(m_fixture->messages.texts(),
+             QStringList { QStringLiteral("Обнаружены следующие ошибки: \n- У диска должно быть содержимое.\n") });
+    QVERIFY(m_editor->isVisible());
+    addContent("Найдено");
+    QCOMPARE(m_data->conTable()->rowCount(), 1);
+    QCOMPARE(count("SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { disk }), 1);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Content FROM Содержимое WHERE Key = ?", { blank }).toString(),
+             QStringLiteral("Найдено"));
+    // The item keeps its picture: it is the same item, not a new one under a reused key.
+    QVERIFY(QFileInfo::exists(picture));
+    clickOk();
+    QTRY_VERIFY(!m_editor->isVisible());
 }
 
 void TestEditForm::duplicateNumbersOfOlderCatalogues()

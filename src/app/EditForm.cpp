@@ -855,7 +855,11 @@ void EditForm::addConButtonClick()
     }
     Dataset* con = m_data->conTable();
     QString error;
-    if (!con->append(&error)) {
+    // A current item without text (the blank one of an empty disk) is filled rather than joined by
+    // a new one.
+    const bool fillCurrent = !con->isEmpty() && !currentContentHasText();
+    const bool ready = fillCurrent ? (con->state() != Dataset::State::Browse || con->edit(&error)) : con->append(&error);
+    if (!ready) {
         MessageService::error(this, QStringLiteral("Не удалось добавить содержимое."), error);
         m_conEdit->setFocus();
         return;
@@ -868,8 +872,9 @@ void EditForm::addConButtonClick()
         return;
     }
     // A catalogue made elsewhere may hand out a key again; a picture left under it is not this item's.
-    PictureFiles::removePicture(
-        PictureFiles::contentPicturePath(m_model->dataFolder(), con->value(QStringLiteral("Key")).toLongLong()));
+    if (!fillCurrent)
+        PictureFiles::removePicture(
+            PictureFiles::contentPicturePath(m_model->dataFolder(), con->value(QStringLiteral("Key")).toLongLong()));
     m_loading = true;
     m_conEdit->clear();
     m_loading = false;
