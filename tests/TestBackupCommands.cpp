@@ -42,7 +42,7 @@
 
 namespace {
 
-using TestSupport::folderState;
+using TestSupport::dataFolderState;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -336,7 +336,7 @@ void TestBackupCommands::restoreFailureKeepsCatalogue()
     MainForm* form = app->mainForm();
     verifyWorking(form, QStringLiteral("Текущий"));
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList before = folderState(m_data);
+    const QStringList before = dataFolderState(m_data);
     const QStringList outsideBefore = fileNames(m_dir->path());
 
     m_messages.setNextAnswer(QMessageBox::Yes);
@@ -347,7 +347,7 @@ void TestBackupCommands::restoreFailureKeepsCatalogue()
     QCOMPARE(m_messages.shown().at(0).icon, Icon::Warning);
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Error);
     QCOMPARE(m_messages.shown().at(1).caption, QStringLiteral("Ошибка!"));
-    QCOMPARE(folderState(m_data), before);
+    QCOMPARE(dataFolderState(m_data), before);
     QCOMPARE(fileNames(m_dir->path()), outsideBefore);
     QVERIFY(!commands(form)->lastError().isEmpty());
     verifyWorking(form, QStringLiteral("Текущий"));
@@ -359,7 +359,7 @@ void TestBackupCommands::backupRoundTrip()
     auto app = start();
     MainForm* form = app->mainForm();
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList saved = folderState(m_data);
+    const QStringList saved = dataFolderState(m_data);
 
     const QString archivePath = m_dir->path() + QStringLiteral("/Копия");
     m_messages.setNextFileName(archivePath);
@@ -387,7 +387,7 @@ void TestBackupCommands::backupRoundTrip()
     QCOMPARE(m_messages.texts(),
              (QStringList { LoadBackupQuestion, BackupLoaded + QDir::toNativeSeparators(archivePath + ".kvb") }));
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Information);
-    QCOMPARE(folderState(m_data), saved);
+    QCOMPARE(dataFolderState(m_data), saved);
     verifyWorking(form, QStringLiteral("Сохранённый"));
 }
 
@@ -407,9 +407,9 @@ void TestBackupCommands::restoreCreatesEmptyFolders()
     QCOMPARE(m_messages.shown().size(), 2);
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Information);
     QStringList expected
-        = QStringList { "Images/", "Images/Content/", "Presets/", "Templates/" } + TestSupport::treeDigest(other);
+        = QStringList { "Images/", "Images/Content/", "Presets/", "Templates/" } + TestSupport::dataTreeDigest(other);
     expected.sort();
-    QCOMPARE(folderState(m_data), expected);
+    QCOMPARE(dataFolderState(m_data), expected);
     verifyWorking(app->mainForm(), QStringLiteral("Только база"));
 }
 
@@ -442,7 +442,7 @@ void TestBackupCommands::loadWithoutOpenCatalogueAsksNothing()
     QCOMPARE(m_messages.shown().size(), 1);
     QCOMPARE(m_messages.shown().first().icon, Icon::Information);
     verifyWorking(form, QStringLiteral("Спасённый"));
-    QCOMPARE(readFile(m_data + "/KVRBase.kvd"), readFile(copy + "/KVRBase.kvd"));
+    QCOMPARE(TestSupport::catalogueRows(m_data + "/KVRBase.kvd"), TestSupport::catalogueRows(copy + "/KVRBase.kvd"));
 }
 
 void TestBackupCommands::progressWindowKeepsEventsFlowing()
@@ -545,7 +545,7 @@ void TestBackupCommands::folderCopyRoundTrip()
     auto app = start();
     MainForm* form = app->mainForm();
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList saved = folderState(m_data);
+    const QStringList saved = dataFolderState(m_data);
 
     const QString target = m_dir->path() + QStringLiteral("/Копия базы");
     QVERIFY(QDir().mkpath(target));
@@ -560,7 +560,7 @@ void TestBackupCommands::folderCopyRoundTrip()
         if (!line.startsWith("temp/") && (withTemplates || !line.startsWith("Templates/")))
             expected << line;
     }
-    QCOMPARE(folderState(target), expected);
+    QCOMPARE(dataFolderState(target), expected);
     verifyWorking(form, QStringLiteral("Сохранённый"));
 
     // The catalogue changes after the copy...
@@ -583,7 +583,7 @@ void TestBackupCommands::folderCopyRoundTrip()
     texts << CopyLoaded + target + "/";
     QCOMPARE(m_messages.texts(), texts);
     QCOMPARE(m_messages.shown().at(0).icon, Icon::Warning);
-    QCOMPARE(folderState(m_data), saved);
+    QCOMPARE(dataFolderState(m_data), saved);
     verifyWorking(form, QStringLiteral("Сохранённый"));
 }
 
@@ -692,7 +692,7 @@ void TestBackupCommands::folderLoadFailureKeepsCatalogue()
     auto app = start();
     MainForm* form = app->mainForm();
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList before = folderState(m_data);
+    const QStringList before = dataFolderState(m_data);
     m_messages.setNextFileName(copy);
     m_messages.setNextAnswer(QMessageBox::Yes);
     m_messages.setNextAnswer(QMessageBox::No); // replace the templates: the most that could be lost
@@ -708,7 +708,7 @@ void TestBackupCommands::folderLoadFailureKeepsCatalogue()
     QCOMPARE(m_messages.texts(),
              (QStringList { LoadCopyQuestion, KeepTemplatesQuestion, CopyNotLoaded + copy + "/" + CopyNotLoadedHint }));
     QCOMPARE(m_messages.shown().at(2).icon, Icon::Error);
-    QCOMPARE(folderState(m_data), before);
+    QCOMPARE(dataFolderState(m_data), before);
     verifyWorking(form, QStringLiteral("Текущий"));
 }
 
@@ -718,14 +718,14 @@ void TestBackupCommands::folderSaveFailureLeavesTarget()
     const QString target = m_dir->path() + QStringLiteral("/copy");
     writeFile(target + "/KVRBase.kvd", "an older copy");
     writeFile(target + "/Images/Content", "a file where a folder of the copy goes");
-    const QStringList before = folderState(target);
+    const QStringList before = TestSupport::folderState(target);
     auto app = start();
     m_messages.setNextFileName(target);
     m_messages.setNextAnswer(QMessageBox::Yes);
     trigger(app->mainForm(), "SaveButton");
     QCOMPARE(m_messages.texts(), (QStringList { SaveTemplatesQuestion, CopyNotSaved + target + "/" }));
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Error);
-    QCOMPARE(folderState(target), before);
+    QCOMPARE(TestSupport::folderState(target), before);
     verifyWorking(app->mainForm(), QStringLiteral("Диск"));
 }
 
@@ -760,7 +760,7 @@ void TestBackupCommands::autoBackupAtClose()
 
     auto app = start();
     MainForm* form = app->mainForm();
-    const QStringList dataFiles = TestSupport::treeDigest(m_data);
+    const QStringList dataFiles = TestSupport::dataTreeDigest(m_data);
     // As the window's close does it: the catalogue is closed first.
     form->closeDatabase();
     commands(form)->runAutoBackup();
@@ -772,7 +772,7 @@ void TestBackupCommands::autoBackupAtClose()
     if (written) {
         QTemporaryDir unpacked;
         QVERIFY(BackupArchive::unpackBackupArchive(archivePath, unpacked.path()).ok());
-        QCOMPARE(TestSupport::treeDigest(unpacked.path()), dataFiles);
+        QCOMPARE(TestSupport::dataTreeDigest(unpacked.path()), dataFiles);
     }
 }
 
