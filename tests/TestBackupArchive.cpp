@@ -579,35 +579,58 @@ void TestBackupArchive::writerDeviceFailure()
 void TestBackupArchive::unstorableNames_data()
 {
     QTest::addColumn<QString>("relativeName");
-    QTest::newRow("character Windows-1251 lacks") << QStringLiteral("Templates/Галочка✓.rtf");
-    QTest::newRow("backslash inside a name") << QStringLiteral("Presets/a\\b.ini");
+    QTest::addColumn<bool>("leftOut");
+    QTest::newRow("character Windows-1251 lacks") << QStringLiteral("Templates/♫ Музыка.rtf") << true;
+    QTest::newRow("backslash inside a name") << QStringLiteral("Presets/a\\b.ini") << true;
     QTest::newRow("longer than 255 bytes")
-        << QStringLiteral("Templates/") + QString(242, QLatin1Char('a')) + QStringLiteral(".rtf");
-    QTest::newRow("outside the base folder") << QStringLiteral("../elsewhere.jpg");
+        << QStringLiteral("Templates/") + QString(242, QLatin1Char('a')) + QStringLiteral(".rtf") << true;
+    // Not a name problem but a caller's mistake: nothing is written.
+    QTest::newRow("outside the base folder") << QStringLiteral("../elsewhere.jpg") << false;
 }
 
 void TestBackupArchive::unstorableNames()
 {
     QFETCH(QString, relativeName);
+    QFETCH(bool, leftOut);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString data = dir.filePath(QStringLiteral("data"));
-    QVERIFY(writeFile(data + QStringLiteral("/KVRBase.kvd"), text(1000, 50)));
+    const QByteArray catalogue = text(1000, 50);
+    const QByteArray picture = jpegLike(3000, 51);
+    QVERIFY(writeFile(data + QStringLiteral("/KVRBase.kvd"), catalogue));
+    QVERIFY(writeFile(data + QStringLiteral("/Templates/Фильм.rtf"), picture));
     const QString odd = QDir::cleanPath(data + QLatin1Char('/') + relativeName);
     QVERIFY(writeFile(odd, "x"));
-    const QStringList files { data + QStringLiteral("/KVRBase.kvd"), odd };
+    const QStringList files { data + QStringLiteral("/KVRBase.kvd"), odd,
+                              data + QStringLiteral("/Templates/Фильм.rtf") };
 
-    // The check comes before the first byte, so not even the catalogue's entry is written.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     const auto result = BackupArchive::writeBackupArchive(data, files, buffer);
-    QVERIFY2(result.status == Status::UnstorableName, qPrintable(describe(result)));
-    QCOMPARE(result.path, odd);
-    QCOMPARE(buffer.size(), qint64(0));
-
     const QString archive = dir.filePath(QStringLiteral("out.kvb"));
-    QCOMPARE(BackupArchive::writeBackupArchive(data, files, archive).status, Status::UnstorableName);
-    QVERIFY(!QFileInfo::exists(archive));
+    const auto toFile = BackupArchive::writeBackupArchive(data, files, archive);
+    if (!leftOut) {
+        // The check comes before the first byte, so not even the catalogue's entry is written.
+        QVERIFY2(result.status == Status::UnstorableName, qPrintable(describe(result)));
+        QCOMPARE(result.path, odd);
+        QCOMPARE(buffer.size(), qint64(0));
+        QCOMPARE(toFile.status, Status::UnstorableName);
+        QVERIFY(!QFileInfo::exists(archive));
+        return;
+    }
+    // Every other file is saved; the one the format cannot name is reported, never stored renamed.
+    QVERIFY2(result.ok(), qPrintable(describe(result)));
+    QCOMPARE(result.fileCount, 2);
+    QCOMPARE(result.skipped, QStringList { odd });
+    QVERIFY(result.message.contains(odd));
+    QVERIFY2(toFile.ok(), qPrintable(describe(toFile)));
+    QCOMPARE(toFile.skipped, QStringList { odd });
+    QCOMPARE(readFile(archive), buffer.data());
+    const QString restored = dir.filePath(QStringLiteral("restored"));
+    QVERIFY(BackupArchive::unpackBackupArchive(archive, restored).ok());
+    QCOMPARE(
+        snapshot(restored),
+        (FileMap { { QStringLiteral("KVRBase.kvd"), catalogue }, { QStringLiteral("Templates/Фильм.rtf"), picture } }));
 }
 
 void TestBackupArchive::damagedArchive_data()

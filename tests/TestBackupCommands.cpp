@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -66,6 +67,9 @@ const QString CopyNotLoaded = QStringLiteral("Не удалось загрузи
 const QString CopyNotLoadedHint
     = QStringLiteral("\nПроверьте, что данная директория содержит базу данных правильного формата.");
 const QString BadPath = QStringLiteral("Неверный путь для сохранения резервной копии!");
+const QString BackupSkipped
+    = QStringLiteral("Резервная копия сохранена, но без этих файлов: их имена нельзя записать в архив\n"
+                     "(допустимы только символы кодировки Windows-1251, не более 255 байт в имени):\n");
 
 // Pictures hardly compress; several 100 KB blocks make the progress bar move more than once.
 QByteArray noise(int size, quint32 seed)
@@ -135,6 +139,7 @@ private slots:
     void restoreFailureKeepsCatalogue();
     void backupRoundTrip();
     void restoreCreatesEmptyFolders();
+    void backupLeavesOutNamesItCannotHold();
     void loadWithoutOpenCatalogueAsksNothing_data();
     void loadWithoutOpenCatalogueAsksNothing();
     void progressWindowKeepsEventsFlowing();
@@ -413,6 +418,34 @@ void TestBackupCommands::restoreCreatesEmptyFolders()
     verifyWorking(app->mainForm(), QStringLiteral("Только база"));
 }
 
+void TestBackupCommands::backupLeavesOutNamesItCannotHold()
+{
+    populate(m_data, QStringLiteral("Сохранённый"), 1);
+    // Made before the template dialog refused such names, or by hand.
+    writeFile(m_data + "/Templates/♫ Музыка.rtf", "{\\rtf1 notes}");
+    // Short enough for the file system, too long for the archive's 255 bytes.
+    writeFile(m_data + "/Presets/" + QString(245, QLatin1Char('p')) + ".ini", "[Find]");
+    auto app = start();
+    MainForm* form = app->mainForm();
+
+    const QString archivePath = m_dir->path() + QStringLiteral("/Копия.kvb");
+    m_messages.setNextFileName(archivePath);
+    trigger(form, "SaveBkButton");
+    QCOMPARE(
+        m_messages.texts(),
+        QStringList { BackupSkipped + "Presets/" + QString(245, QLatin1Char('p')) + ".ini\nTemplates/♫ Музыка.rtf" });
+    QCOMPARE(m_messages.shown().first().icon, Icon::Warning);
+    verifyWorking(form, QStringLiteral("Сохранённый"));
+
+    // Everything else is in the archive.
+    QTemporaryDir unpacked;
+    QVERIFY(BackupArchive::unpackBackupArchive(archivePath, unpacked.path()).ok());
+    QStringList expected = TestSupport::dataTreeDigest(m_data);
+    expected = expected.filter(QRegularExpression("^(?!Templates/♫|Presets/ppp)"));
+    QCOMPARE(TestSupport::dataTreeDigest(unpacked.path()), expected);
+    QVERIFY(expected.size() >= 3);
+}
+
 void TestBackupCommands::loadWithoutOpenCatalogueAsksNothing_data()
 {
     QTest::addColumn<bool>("archive");
@@ -500,8 +533,9 @@ void TestBackupCommands::failedBackupKeepsOlderArchive()
 {
     QFETCH(bool, automatic);
     populate(m_data, QStringLiteral("Диск"), 1);
-    // A name the archive cannot hold: "\" separates folders inside it.
-    writeFile(m_data + "/Images/Content/a\\b.jpg", "picture");
+    // A listed file that is gone by the time the backup reaches it (the last one listed).
+    const QString vanishing = m_data + "/Templates/zz.rtf";
+    writeFile(vanishing, noise(300000, 9));
     const QString folder = m_dir->path() + QStringLiteral("/backups");
     const QString archivePath = folder + QStringLiteral("/auto.kvb");
     writeFile(archivePath, "the older archive");
@@ -511,6 +545,12 @@ void TestBackupCommands::failedBackupKeepsOlderArchive()
 
     auto app = start();
     MainForm* form = app->mainForm();
+    auto* bar = commands(form)->progressBkForm()->findChild<QProgressBar*>(QStringLiteral("BkProgressBar"));
+    QVERIFY(bar);
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [vanishing](int value) {
+        if (value > 0)
+            QFile::remove(vanishing);
+    });
     if (automatic) {
         form->closeDatabase();
         commands(form)->runAutoBackup();

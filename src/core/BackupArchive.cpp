@@ -100,11 +100,13 @@ namespace {
     }
 
     // The stored name of one listed file, or an empty array with *why set.
-    QByteArray storedName(const QString& basePrefix, const QString& file, QString* why)
+    QByteArray storedName(const QString& basePrefix, const QString& file, QString* why, bool* outside)
     {
+        *outside = false;
         const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
         if (!path.startsWith(basePrefix) || path.size() == basePrefix.size()) {
             *why = QStringLiteral("the file does not lie below the folder the archive is made from");
+            *outside = true;
             return {};
         }
         const QString relative = path.mid(basePrefix.size());
@@ -460,11 +462,21 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
     std::vector<ListedFile> listed;
     listed.reserve(size_t(files.size()));
     qint64 total = 0;
+    QStringList skipped;
+    QStringList skipReasons;
     for (const QString& file : files) {
         QString why;
-        const QByteArray name = storedName(basePrefix, file, &why);
-        if (name.isEmpty())
+        bool outside = false;
+        const QByteArray name = storedName(basePrefix, file, &why, &outside);
+        if (outside)
             return failure(Status::UnstorableName, QStringLiteral("Cannot store %1: %2").arg(file, why), file);
+        // One file whose name the format cannot hold (a template named with a note sign) must not cost
+        // the user every later backup; it is left out and reported.
+        if (name.isEmpty()) {
+            skipped.append(file);
+            skipReasons.append(QStringLiteral("%1: %2").arg(file, why));
+            continue;
+        }
         listed.push_back({ file, name });
         const QFileInfo info(file);
         if (info.isFile())
@@ -475,10 +487,15 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
     std::vector<char> outBuf(static_cast<size_t>(DeflateOutSize));
     qint64 done = 0;
     Result result;
+    result.skipped = skipped;
+    if (!skipped.isEmpty())
+        result.message = QStringLiteral("Left out: ") + skipReasons.join(QStringLiteral("; "));
     for (const ListedFile& file : listed) {
         Result r = writeEntry(file, archive, inBuf, outBuf, done, total, progress);
-        if (!r.ok())
+        if (!r.ok()) {
+            r.skipped = skipped;
             return r;
+        }
         ++result.fileCount;
     }
     return result;
