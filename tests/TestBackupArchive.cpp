@@ -274,6 +274,8 @@ private slots:
     void restoreFromStaging_data();
     void restoreFromStaging();
     void restoreFromStagingRollsBack();
+    void restoreMergesOtherEntries_data();
+    void restoreMergesOtherEntries();
 };
 
 void TestBackupArchive::initTestCase()
@@ -807,6 +809,91 @@ void TestBackupArchive::restoreFromStagingRollsBack()
     QCOMPARE(snapshot(data), before);
     QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList { QStringLiteral("Images"), QStringLiteral("KVRBase.kvd"), QStringLiteral("Presets") }));
+}
+
+void TestBackupArchive::restoreMergesOtherEntries_data()
+{
+    QTest::addColumn<FileMap>("dataOwn");
+    QTest::addColumn<FileMap>("stagedOwn");
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<FileMap>("expectedOwn");
+    const FileMap userTemp { { "temp/poster.jpg", "download in progress" }, { "temp/cards/card.html", "card" } };
+    QTest::newRow("archive file in temp beside the user's")
+        << userTemp << FileMap { { "temp/x.jpg", "from the archive" } } << QString()
+        << FileMap { { "temp/poster.jpg", "download in progress" },
+                     { "temp/cards/card.html", "card" },
+                     { "temp/x.jpg", "from the archive" } };
+    QTest::newRow("same name replaced, the rest kept")
+        << FileMap { { "temp/poster.jpg", "download in progress" },
+                     { "temp/cards/card.html", "card" },
+                     { "temp/x.jpg", "older" } }
+        << FileMap { { "temp/x.jpg", "from the archive" }, { "temp/cards/new.html", "new card" } } << QString()
+        << FileMap { { "temp/poster.jpg", "download in progress" },
+                     { "temp/cards/card.html", "card" },
+                     { "temp/cards/new.html", "new card" },
+                     { "temp/x.jpg", "from the archive" } };
+    QTest::newRow("folder the data folder lacks")
+        << FileMap { { "notes.txt", "the user's own file" } } << FileMap { { "extra/deep/y.txt", "y" } } << QString()
+        << FileMap { { "notes.txt", "the user's own file" }, { "extra/deep/y.txt", "y" } };
+    QTest::newRow("file beside the catalogue")
+        << FileMap { { "notes.txt", "the user's own file" }, { "other.txt", "kept" } }
+        << FileMap { { "notes.txt", "from the archive" } } << QString()
+        << FileMap { { "notes.txt", "from the archive" }, { "other.txt", "kept" } };
+    // Clashes fail before anything moves.
+    QTest::newRow("archive folder where a file is")
+        << userTemp << FileMap { { "temp/x.jpg", "x" } } << "temp is a file" << FileMap {};
+    QTest::newRow("archive file where a folder is")
+        << userTemp << FileMap { { "notes.txt", "x" } } << "notes.txt is a folder" << FileMap {};
+    QTest::newRow("folder that links out of the data folder")
+        << FileMap {} << FileMap { { "temp/x.jpg", "x" } } << "temp links out" << FileMap {};
+}
+
+void TestBackupArchive::restoreMergesOtherEntries()
+{
+    QFETCH(FileMap, dataOwn);
+    QFETCH(FileMap, stagedOwn);
+    QFETCH(QString, obstacle);
+    QFETCH(FileMap, expectedOwn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("Diskarium"));
+    const QString staging = data + QStringLiteral("/.staging");
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QVERIFY(writeFile(data + QStringLiteral("/KVRBase.kvd"), "old catalogue"));
+    QVERIFY(writeFile(data + QStringLiteral("/Images/Image1.jpg"), "old picture"));
+    for (auto it = dataOwn.cbegin(); it != dataOwn.cend(); ++it)
+        QVERIFY(writeFile(data + QLatin1Char('/') + it.key(), it.value()));
+    QVERIFY(writeFile(outside + QStringLiteral("/precious.jpg"), "not the restore's to touch"));
+    if (obstacle == "temp is a file") {
+        QVERIFY(QDir(data + QStringLiteral("/temp")).removeRecursively());
+        QVERIFY(writeFile(data + QStringLiteral("/temp"), "a file named temp"));
+    } else if (obstacle == "notes.txt is a folder") {
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/notes.txt/inner")));
+    } else if (obstacle == "temp links out") {
+        QVERIFY(QFile::link(outside, data + QStringLiteral("/temp")));
+    }
+
+    QVERIFY(writeFile(staging + QStringLiteral("/KVRBase.kvd"), "new catalogue"));
+    QVERIFY(writeFile(staging + QStringLiteral("/Images/Image5.jpg"), "new picture"));
+    for (auto it = stagedOwn.cbegin(); it != stagedOwn.cend(); ++it)
+        QVERIFY(writeFile(staging + QLatin1Char('/') + it.key(), it.value()));
+    const FileMap dataBefore = snapshot(data);
+    const FileMap outsideBefore = snapshot(outside);
+
+    const auto result = BackupArchive::restoreFromStaging(staging, data);
+    QCOMPARE(snapshot(outside), outsideBefore);
+    if (!obstacle.isEmpty()) {
+        QVERIFY2(result.status == Status::SwapFailed, qPrintable(describe(result)));
+        QCOMPARE(snapshot(data), dataBefore);
+        QCOMPARE(readFile(data + QStringLiteral("/KVRBase.kvd")), QByteArray("old catalogue"));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(describe(result)));
+    FileMap expected = expectedOwn;
+    expected.insert(QStringLiteral("KVRBase.kvd"), "new catalogue");
+    expected.insert(QStringLiteral("Images/Image5.jpg"), "new picture");
+    QCOMPARE(snapshot(data), expected);
+    QVERIFY(!QFileInfo::exists(staging));
 }
 
 QTEST_GUILESS_MAIN(TestBackupArchive)

@@ -102,14 +102,17 @@ Result unpackBackupArchive(QIODevice& archive, const QString& targetFolder, cons
 /// Unpacks the archive file archivePath into targetFolder.
 Result unpackBackupArchive(const QString& archivePath, const QString& targetFolder, const Progress& progress = {});
 
-/// Swaps the unpacked, checked catalogue in stagingFolder into dataFolder. The entries swapped are the
-/// catalogue file, Images, Presets and Templates (the ones a restore replaces even when the archive
-/// lacks them) and whatever else stagingFolder holds at its top level; the rest of dataFolder (temp/ and
-/// any other file) is kept. Each current entry is first moved aside into stagingFolder, then the new
-/// one moved in; only when all moves succeeded is stagingFolder, with the old entries, deleted. On a
-/// failure the moves are undone (SwapFailed). Both folders must be on one file system, since entries
-/// are renamed, never copied: put the staging folder beside or inside the data folder. Create the
-/// empty folders the program expects (Presets, Images/Content, Templates) in the staging folder before.
+/// Swaps the unpacked, checked catalogue in stagingFolder into dataFolder. The catalogue file, Images,
+/// Presets and Templates are replaced whole (also when the staging folder lacks one of them). Anything
+/// else the staging folder holds at its top level (temp\x.jpg of an archive, say) is merged: its files
+/// replace files of the same name, and every other file of dataFolder (all of temp/, the user's own
+/// files) is kept. Each current entry is first moved aside into stagingFolder, then the new one moved in;
+/// only when all moves succeeded is stagingFolder, with the old entries, deleted. A merged folder that
+/// meets a file or a symbolic link in dataFolder, or a merged file that meets a folder, fails before
+/// anything is moved. On a failure the moves are undone (SwapFailed). Both folders must be on one file
+/// system, since entries are renamed, never copied: put the staging folder beside or inside the data
+/// folder. Create the empty folders the program expects (Presets, Images/Content, Templates) in the
+/// staging folder before.
 Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolder);
 
 } // namespace BackupArchive
