@@ -96,6 +96,7 @@ void ExportCommands::exportList(Target target)
     auto reattach = qScopeGuard([data] { data->setQueryNotificationsAttached(true); });
 
     std::unique_ptr<GridExport> exporter;
+    const GridExcelExport* excelExport = nullptr;
     QString extension;
     QString filter;
     QString title;
@@ -110,6 +111,7 @@ void ExportCommands::exportList(Target target)
     case Target::Excel: {
         auto excel = std::make_unique<GridExcelExport>();
         excel->setAutoFit(true);
+        excelExport = excel.get();
         exporter = std::move(excel);
         extension = ExcelExtension;
         filter = dialogFilter(QStringLiteral("Документ Microsoft Excel (*.") + extension + QLatin1Char(')'),
@@ -174,8 +176,15 @@ void ExportCommands::exportList(Target target)
     m_progressForm->start();
     const bool exported = exporter->runExport();
     m_progressForm->finish();
-    if (exported)
+    if (exported) {
+        if (excelExport && excelExport->truncatedCells() > 0)
+            MessageService::information(
+                m_mainForm,
+                QStringLiteral("Таблица экспортирована. Значений, обрезанных до 32 767 символов (больше "
+                               "ячейка Microsoft Excel не вмещает): %1.")
+                    .arg(excelExport->truncatedCells()));
         return;
+    }
 
     const QString failed = QStringLiteral("Не удалось экспортировать таблицу в файл *.") + extension;
     if (target == Target::Word || target == Target::Excel)
