@@ -210,7 +210,7 @@ namespace {
             if (!QDir().mkpath(folder))
                 return fail(error, QStringLiteral("Cannot create the folder %1").arg(folder));
         }
-        std::vector<char> buffer(size_t(BackupArchive::BlockSize));
+        std::vector<char> buffer(static_cast<size_t>(BackupArchive::BlockSize));
         qint64 done = 0;
         if (!plan.catalogue.from.isEmpty() && !snapshotCatalogue(plan.catalogue, done, plan.total, progress, error))
             return false;
