@@ -421,7 +421,9 @@ void TestGridExport::wordDocument()
     const QJsonArray tables = doc["tables"].toArray();
     QCOMPARE(tables.size(), 1);
     const QJsonObject table = tables[0].toObject();
-    QJsonArray expectedRows {QJsonArray::fromStringList(Titles)};
+    // Appended, not braced: clang takes a braced array as the one element of a new array.
+    QJsonArray expectedRows;
+    expectedRows.append(QJsonArray::fromStringList(Titles));
     if (search == "%") {
         expectedRows.append(QJsonArray::fromStringList({"1", "Alpha", "Да", "", "", "DVD"}));
         expectedRows.append(QJsonArray::fromStringList({"2", titleReadBack, "Нет", "12.05.2013", "Guest", "CD"}));
