@@ -274,6 +274,8 @@ private slots:
     void restoreFromStaging_data();
     void restoreFromStaging();
     void restoreFromStagingRollsBack();
+    void restoreMergesOtherEntries_data();
+    void restoreMergesOtherEntries();
 };
 
 void TestBackupArchive::initTestCase()
@@ -579,35 +581,58 @@ void TestBackupArchive::writerDeviceFailure()
 void TestBackupArchive::unstorableNames_data()
 {
     QTest::addColumn<QString>("relativeName");
-    QTest::newRow("character Windows-1251 lacks") << QStringLiteral("Templates/Галочка✓.rtf");
-    QTest::newRow("backslash inside a name") << QStringLiteral("Presets/a\\b.ini");
+    QTest::addColumn<bool>("leftOut");
+    QTest::newRow("character Windows-1251 lacks") << QStringLiteral("Templates/♫ Музыка.rtf") << true;
+    QTest::newRow("backslash inside a name") << QStringLiteral("Presets/a\\b.ini") << true;
     QTest::newRow("longer than 255 bytes")
-        << QStringLiteral("Templates/") + QString(242, QLatin1Char('a')) + QStringLiteral(".rtf");
-    QTest::newRow("outside the base folder") << QStringLiteral("../elsewhere.jpg");
+        << QStringLiteral("Templates/") + QString(242, QLatin1Char('a')) + QStringLiteral(".rtf") << true;
+    // Not a name problem but a caller's mistake: nothing is written.
+    QTest::newRow("outside the base folder") << QStringLiteral("../elsewhere.jpg") << false;
 }
 
 void TestBackupArchive::unstorableNames()
 {
     QFETCH(QString, relativeName);
+    QFETCH(bool, leftOut);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString data = dir.filePath(QStringLiteral("data"));
-    QVERIFY(writeFile(data + QStringLiteral("/KVRBase.kvd"), text(1000, 50)));
+    const QByteArray catalogue = text(1000, 50);
+    const QByteArray picture = jpegLike(3000, 51);
+    QVERIFY(writeFile(data + QStringLiteral("/KVRBase.kvd"), catalogue));
+    QVERIFY(writeFile(data + QStringLiteral("/Templates/Фильм.rtf"), picture));
     const QString odd = QDir::cleanPath(data + QLatin1Char('/') + relativeName);
     QVERIFY(writeFile(odd, "x"));
-    const QStringList files { data + QStringLiteral("/KVRBase.kvd"), odd };
+    const QStringList files { data + QStringLiteral("/KVRBase.kvd"), odd,
+                              data + QStringLiteral("/Templates/Фильм.rtf") };
 
-    // The check comes before the first byte, so not even the catalogue's entry is written.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     const auto result = BackupArchive::writeBackupArchive(data, files, buffer);
-    QVERIFY2(result.status == Status::UnstorableName, qPrintable(describe(result)));
-    QCOMPARE(result.path, odd);
-    QCOMPARE(buffer.size(), qint64(0));
-
     const QString archive = dir.filePath(QStringLiteral("out.kvb"));
-    QCOMPARE(BackupArchive::writeBackupArchive(data, files, archive).status, Status::UnstorableName);
-    QVERIFY(!QFileInfo::exists(archive));
+    const auto toFile = BackupArchive::writeBackupArchive(data, files, archive);
+    if (!leftOut) {
+        // The check comes before the first byte, so not even the catalogue's entry is written.
+        QVERIFY2(result.status == Status::UnstorableName, qPrintable(describe(result)));
+        QCOMPARE(result.path, odd);
+        QCOMPARE(buffer.size(), qint64(0));
+        QCOMPARE(toFile.status, Status::UnstorableName);
+        QVERIFY(!QFileInfo::exists(archive));
+        return;
+    }
+    // Every other file is saved; the one the format cannot name is reported, never stored renamed.
+    QVERIFY2(result.ok(), qPrintable(describe(result)));
+    QCOMPARE(result.fileCount, 2);
+    QCOMPARE(result.skipped, QStringList { odd });
+    QVERIFY(result.message.contains(odd));
+    QVERIFY2(toFile.ok(), qPrintable(describe(toFile)));
+    QCOMPARE(toFile.skipped, QStringList { odd });
+    QCOMPARE(readFile(archive), buffer.data());
+    const QString restored = dir.filePath(QStringLiteral("restored"));
+    QVERIFY(BackupArchive::unpackBackupArchive(archive, restored).ok());
+    QCOMPARE(
+        snapshot(restored),
+        (FileMap { { QStringLiteral("KVRBase.kvd"), catalogue }, { QStringLiteral("Templates/Фильм.rtf"), picture } }));
 }
 
 void TestBackupArchive::damagedArchive_data()
@@ -784,6 +809,91 @@ void TestBackupArchive::restoreFromStagingRollsBack()
     QCOMPARE(snapshot(data), before);
     QCOMPARE(QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList { QStringLiteral("Images"), QStringLiteral("KVRBase.kvd"), QStringLiteral("Presets") }));
+}
+
+void TestBackupArchive::restoreMergesOtherEntries_data()
+{
+    QTest::addColumn<FileMap>("dataOwn");
+    QTest::addColumn<FileMap>("stagedOwn");
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<FileMap>("expectedOwn");
+    const FileMap userTemp { { "temp/poster.jpg", "download in progress" }, { "temp/cards/card.html", "card" } };
+    QTest::newRow("archive file in temp beside the user's")
+        << userTemp << FileMap { { "temp/x.jpg", "from the archive" } } << QString()
+        << FileMap { { "temp/poster.jpg", "download in progress" },
+                     { "temp/cards/card.html", "card" },
+                     { "temp/x.jpg", "from the archive" } };
+    QTest::newRow("same name replaced, the rest kept")
+        << FileMap { { "temp/poster.jpg", "download in progress" },
+                     { "temp/cards/card.html", "card" },
+                     { "temp/x.jpg", "older" } }
+        << FileMap { { "temp/x.jpg", "from the archive" }, { "temp/cards/new.html", "new card" } } << QString()
+        << FileMap { { "temp/poster.jpg", "download in progress" },
+                     { "temp/cards/card.html", "card" },
+                     { "temp/cards/new.html", "new card" },
+                     { "temp/x.jpg", "from the archive" } };
+    QTest::newRow("folder the data folder lacks")
+        << FileMap { { "notes.txt", "the user's own file" } } << FileMap { { "extra/deep/y.txt", "y" } } << QString()
+        << FileMap { { "notes.txt", "the user's own file" }, { "extra/deep/y.txt", "y" } };
+    QTest::newRow("file beside the catalogue")
+        << FileMap { { "notes.txt", "the user's own file" }, { "other.txt", "kept" } }
+        << FileMap { { "notes.txt", "from the archive" } } << QString()
+        << FileMap { { "notes.txt", "from the archive" }, { "other.txt", "kept" } };
+    // Clashes fail before anything moves.
+    QTest::newRow("archive folder where a file is")
+        << userTemp << FileMap { { "temp/x.jpg", "x" } } << "temp is a file" << FileMap {};
+    QTest::newRow("archive file where a folder is")
+        << userTemp << FileMap { { "notes.txt", "x" } } << "notes.txt is a folder" << FileMap {};
+    QTest::newRow("folder that links out of the data folder")
+        << FileMap {} << FileMap { { "temp/x.jpg", "x" } } << "temp links out" << FileMap {};
+}
+
+void TestBackupArchive::restoreMergesOtherEntries()
+{
+    QFETCH(FileMap, dataOwn);
+    QFETCH(FileMap, stagedOwn);
+    QFETCH(QString, obstacle);
+    QFETCH(FileMap, expectedOwn);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("Diskarium"));
+    const QString staging = data + QStringLiteral("/.staging");
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QVERIFY(writeFile(data + QStringLiteral("/KVRBase.kvd"), "old catalogue"));
+    QVERIFY(writeFile(data + QStringLiteral("/Images/Image1.jpg"), "old picture"));
+    for (auto it = dataOwn.cbegin(); it != dataOwn.cend(); ++it)
+        QVERIFY(writeFile(data + QLatin1Char('/') + it.key(), it.value()));
+    QVERIFY(writeFile(outside + QStringLiteral("/precious.jpg"), "not the restore's to touch"));
+    if (obstacle == "temp is a file") {
+        QVERIFY(QDir(data + QStringLiteral("/temp")).removeRecursively());
+        QVERIFY(writeFile(data + QStringLiteral("/temp"), "a file named temp"));
+    } else if (obstacle == "notes.txt is a folder") {
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/notes.txt/inner")));
+    } else if (obstacle == "temp links out") {
+        QVERIFY(QFile::link(outside, data + QStringLiteral("/temp")));
+    }
+
+    QVERIFY(writeFile(staging + QStringLiteral("/KVRBase.kvd"), "new catalogue"));
+    QVERIFY(writeFile(staging + QStringLiteral("/Images/Image5.jpg"), "new picture"));
+    for (auto it = stagedOwn.cbegin(); it != stagedOwn.cend(); ++it)
+        QVERIFY(writeFile(staging + QLatin1Char('/') + it.key(), it.value()));
+    const FileMap dataBefore = snapshot(data);
+    const FileMap outsideBefore = snapshot(outside);
+
+    const auto result = BackupArchive::restoreFromStaging(staging, data);
+    QCOMPARE(snapshot(outside), outsideBefore);
+    if (!obstacle.isEmpty()) {
+        QVERIFY2(result.status == Status::SwapFailed, qPrintable(describe(result)));
+        QCOMPARE(snapshot(data), dataBefore);
+        QCOMPARE(readFile(data + QStringLiteral("/KVRBase.kvd")), QByteArray("old catalogue"));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(describe(result)));
+    FileMap expected = expectedOwn;
+    expected.insert(QStringLiteral("KVRBase.kvd"), "new catalogue");
+    expected.insert(QStringLiteral("Images/Image5.jpg"), "new picture");
+    QCOMPARE(snapshot(data), expected);
+    QVERIFY(!QFileInfo::exists(staging));
 }
 
 QTEST_GUILESS_MAIN(TestBackupArchive)

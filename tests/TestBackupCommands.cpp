@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -42,7 +43,7 @@
 
 namespace {
 
-using TestSupport::folderState;
+using TestSupport::dataFolderState;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -66,6 +67,9 @@ const QString CopyNotLoaded = QStringLiteral("Не удалось загрузи
 const QString CopyNotLoadedHint
     = QStringLiteral("\nПроверьте, что данная директория содержит базу данных правильного формата.");
 const QString BadPath = QStringLiteral("Неверный путь для сохранения резервной копии!");
+const QString BackupSkipped
+    = QStringLiteral("Резервная копия сохранена, но без этих файлов: их имена нельзя записать в архив\n"
+                     "(допустимы только символы кодировки Windows-1251, не более 255 байт в имени):\n");
 
 // Pictures hardly compress; several 100 KB blocks make the progress bar move more than once.
 QByteArray noise(int size, quint32 seed)
@@ -135,6 +139,7 @@ private slots:
     void restoreFailureKeepsCatalogue();
     void backupRoundTrip();
     void restoreCreatesEmptyFolders();
+    void backupLeavesOutNamesItCannotHold();
     void loadWithoutOpenCatalogueAsksNothing_data();
     void loadWithoutOpenCatalogueAsksNothing();
     void progressWindowKeepsEventsFlowing();
@@ -327,7 +332,7 @@ void TestBackupCommands::restoreFailureKeepsCatalogue()
     MainForm* form = app->mainForm();
     verifyWorking(form, QStringLiteral("Текущий"));
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList before = folderState(m_data);
+    const QStringList before = dataFolderState(m_data);
     const QStringList outsideBefore = fileNames(m_dir->path());
 
     m_messages.setNextAnswer(QMessageBox::Yes);
@@ -338,7 +343,7 @@ void TestBackupCommands::restoreFailureKeepsCatalogue()
     QCOMPARE(m_messages.shown().at(0).icon, Icon::Warning);
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Error);
     QCOMPARE(m_messages.shown().at(1).caption, QStringLiteral("Ошибка!"));
-    QCOMPARE(folderState(m_data), before);
+    QCOMPARE(dataFolderState(m_data), before);
     QCOMPARE(fileNames(m_dir->path()), outsideBefore);
     QVERIFY(!commands(form)->lastError().isEmpty());
     verifyWorking(form, QStringLiteral("Текущий"));
@@ -350,7 +355,7 @@ void TestBackupCommands::backupRoundTrip()
     auto app = start();
     MainForm* form = app->mainForm();
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList saved = folderState(m_data);
+    const QStringList saved = dataFolderState(m_data);
 
     const QString archivePath = m_dir->path() + QStringLiteral("/Копия");
     m_messages.setNextFileName(archivePath);
@@ -378,7 +383,7 @@ void TestBackupCommands::backupRoundTrip()
     QCOMPARE(m_messages.texts(),
              (QStringList { LoadBackupQuestion, BackupLoaded + QDir::toNativeSeparators(archivePath + ".kvb") }));
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Information);
-    QCOMPARE(folderState(m_data), saved);
+    QCOMPARE(dataFolderState(m_data), saved);
     verifyWorking(form, QStringLiteral("Сохранённый"));
 }
 
@@ -398,10 +403,38 @@ void TestBackupCommands::restoreCreatesEmptyFolders()
     QCOMPARE(m_messages.shown().size(), 2);
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Information);
     QStringList expected
-        = QStringList { "Images/", "Images/Content/", "Presets/", "Templates/" } + TestSupport::treeDigest(other);
+        = QStringList { "Images/", "Images/Content/", "Presets/", "Templates/" } + TestSupport::dataTreeDigest(other);
     expected.sort();
-    QCOMPARE(folderState(m_data), expected);
+    QCOMPARE(dataFolderState(m_data), expected);
     verifyWorking(app->mainForm(), QStringLiteral("Только база"));
+}
+
+void TestBackupCommands::backupLeavesOutNamesItCannotHold()
+{
+    populate(m_data, QStringLiteral("Сохранённый"), 1);
+    // Made before the template dialog refused such names, or by hand.
+    writeFile(m_data + "/Templates/♫ Музыка.rtf", "{\\rtf1 notes}");
+    // Short enough for the file system, too long for the archive's 255 bytes.
+    writeFile(m_data + "/Presets/" + QString(245, QLatin1Char('p')) + ".ini", "[Find]");
+    auto app = start();
+    MainForm* form = app->mainForm();
+
+    const QString archivePath = m_dir->path() + QStringLiteral("/Копия.kvb");
+    m_messages.setNextFileName(archivePath);
+    trigger(form, "SaveBkButton");
+    QCOMPARE(
+        m_messages.texts(),
+        QStringList { BackupSkipped + "Presets/" + QString(245, QLatin1Char('p')) + ".ini\nTemplates/♫ Музыка.rtf" });
+    QCOMPARE(m_messages.shown().first().icon, Icon::Warning);
+    verifyWorking(form, QStringLiteral("Сохранённый"));
+
+    // Everything else is in the archive.
+    QTemporaryDir unpacked;
+    QVERIFY(BackupArchive::unpackBackupArchive(archivePath, unpacked.path()).ok());
+    QStringList expected = TestSupport::dataTreeDigest(m_data);
+    expected = expected.filter(QRegularExpression("^(?!Templates/♫|Presets/ppp)"));
+    QCOMPARE(TestSupport::dataTreeDigest(unpacked.path()), expected);
+    QVERIFY(expected.size() >= 3);
 }
 
 void TestBackupCommands::loadWithoutOpenCatalogueAsksNothing_data()
@@ -433,7 +466,7 @@ void TestBackupCommands::loadWithoutOpenCatalogueAsksNothing()
     QCOMPARE(m_messages.shown().size(), 1);
     QCOMPARE(m_messages.shown().first().icon, Icon::Information);
     verifyWorking(form, QStringLiteral("Спасённый"));
-    QCOMPARE(readFile(m_data + "/KVRBase.kvd"), readFile(copy + "/KVRBase.kvd"));
+    QCOMPARE(TestSupport::catalogueRows(m_data + "/KVRBase.kvd"), TestSupport::catalogueRows(copy + "/KVRBase.kvd"));
 }
 
 void TestBackupCommands::progressWindowKeepsEventsFlowing()
@@ -491,8 +524,9 @@ void TestBackupCommands::failedBackupKeepsOlderArchive()
 {
     QFETCH(bool, automatic);
     populate(m_data, QStringLiteral("Диск"), 1);
-    // A name the archive cannot hold: "\" separates folders inside it.
-    writeFile(m_data + "/Images/Content/a\\b.jpg", "picture");
+    // A listed file that is gone by the time the backup reaches it (the last one listed).
+    const QString vanishing = m_data + "/Templates/zz.rtf";
+    writeFile(vanishing, noise(300000, 9));
     const QString folder = m_dir->path() + QStringLiteral("/backups");
     const QString archivePath = folder + QStringLiteral("/auto.kvb");
     writeFile(archivePath, "the older archive");
@@ -502,6 +536,12 @@ void TestBackupCommands::failedBackupKeepsOlderArchive()
 
     auto app = start();
     MainForm* form = app->mainForm();
+    auto* bar = commands(form)->progressBkForm()->findChild<QProgressBar*>(QStringLiteral("BkProgressBar"));
+    QVERIFY(bar);
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [vanishing](int value) {
+        if (value > 0)
+            QFile::remove(vanishing);
+    });
     if (automatic) {
         form->closeDatabase();
         commands(form)->runAutoBackup();
@@ -536,7 +576,7 @@ void TestBackupCommands::folderCopyRoundTrip()
     auto app = start();
     MainForm* form = app->mainForm();
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList saved = folderState(m_data);
+    const QStringList saved = dataFolderState(m_data);
 
     const QString target = m_dir->path() + QStringLiteral("/Копия базы");
     QVERIFY(QDir().mkpath(target));
@@ -551,7 +591,7 @@ void TestBackupCommands::folderCopyRoundTrip()
         if (!line.startsWith("temp/") && (withTemplates || !line.startsWith("Templates/")))
             expected << line;
     }
-    QCOMPARE(folderState(target), expected);
+    QCOMPARE(dataFolderState(target), expected);
     verifyWorking(form, QStringLiteral("Сохранённый"));
 
     // The catalogue changes after the copy...
@@ -574,7 +614,7 @@ void TestBackupCommands::folderCopyRoundTrip()
     texts << CopyLoaded + target + "/";
     QCOMPARE(m_messages.texts(), texts);
     QCOMPARE(m_messages.shown().at(0).icon, Icon::Warning);
-    QCOMPARE(folderState(m_data), saved);
+    QCOMPARE(dataFolderState(m_data), saved);
     verifyWorking(form, QStringLiteral("Сохранённый"));
 }
 
@@ -683,7 +723,7 @@ void TestBackupCommands::folderLoadFailureKeepsCatalogue()
     auto app = start();
     MainForm* form = app->mainForm();
     writeFile(m_data + "/temp/preview.jpg", "preview");
-    const QStringList before = folderState(m_data);
+    const QStringList before = dataFolderState(m_data);
     m_messages.setNextFileName(copy);
     m_messages.setNextAnswer(QMessageBox::Yes);
     m_messages.setNextAnswer(QMessageBox::No); // replace the templates: the most that could be lost
@@ -699,7 +739,7 @@ void TestBackupCommands::folderLoadFailureKeepsCatalogue()
     QCOMPARE(m_messages.texts(),
              (QStringList { LoadCopyQuestion, KeepTemplatesQuestion, CopyNotLoaded + copy + "/" + CopyNotLoadedHint }));
     QCOMPARE(m_messages.shown().at(2).icon, Icon::Error);
-    QCOMPARE(folderState(m_data), before);
+    QCOMPARE(dataFolderState(m_data), before);
     verifyWorking(form, QStringLiteral("Текущий"));
 }
 
@@ -709,14 +749,14 @@ void TestBackupCommands::folderSaveFailureLeavesTarget()
     const QString target = m_dir->path() + QStringLiteral("/copy");
     writeFile(target + "/KVRBase.kvd", "an older copy");
     writeFile(target + "/Images/Content", "a file where a folder of the copy goes");
-    const QStringList before = folderState(target);
+    const QStringList before = TestSupport::folderState(target);
     auto app = start();
     m_messages.setNextFileName(target);
     m_messages.setNextAnswer(QMessageBox::Yes);
     trigger(app->mainForm(), "SaveButton");
     QCOMPARE(m_messages.texts(), (QStringList { SaveTemplatesQuestion, CopyNotSaved + target + "/" }));
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Error);
-    QCOMPARE(folderState(target), before);
+    QCOMPARE(TestSupport::folderState(target), before);
     verifyWorking(app->mainForm(), QStringLiteral("Диск"));
 }
 
@@ -751,7 +791,7 @@ void TestBackupCommands::autoBackupAtClose()
 
     auto app = start();
     MainForm* form = app->mainForm();
-    const QStringList dataFiles = TestSupport::treeDigest(m_data);
+    const QStringList dataFiles = TestSupport::dataTreeDigest(m_data);
     // As the window's close does it: the catalogue is closed first.
     form->closeDatabase();
     commands(form)->runAutoBackup();
@@ -763,7 +803,7 @@ void TestBackupCommands::autoBackupAtClose()
     if (written) {
         QTemporaryDir unpacked;
         QVERIFY(BackupArchive::unpackBackupArchive(archivePath, unpacked.path()).ok());
-        QCOMPARE(TestSupport::treeDigest(unpacked.path()), dataFiles);
+        QCOMPARE(TestSupport::dataTreeDigest(unpacked.path()), dataFiles);
     }
 }
 

@@ -1,6 +1,7 @@
 // Plain-folder copies of the catalogue and the staging of a load: what lands where, what is kept,
 // that a failure leaves the target folder as it was, and the check that a staged file is a catalogue.
 
+#include "BaseDataModule.h"
 #include "CatalogueCopy.h"
 #include "CatalogueSchema.h"
 #include "Database.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using CatalogueCopy::TemplatesChoice;
 
 Q_DECLARE_METATYPE(CatalogueCopy::TemplatesChoice)
@@ -23,9 +26,6 @@ using TestSupport::folderState;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
-
-
-
 // Relative paths only, for layout checks.
 QStringList layout(const QString& folder)
 {
@@ -33,6 +33,16 @@ QStringList layout(const QString& folder)
     for (const QString& line : folderState(folder))
         names << line.section(QLatin1Char(' '), 0, 0);
     return names;
+}
+
+// treeDigest without the catalogue file, which catalogueRows compares.
+QStringList filesBesideCatalogue(const QString& folder)
+{
+    QStringList lines = TestSupport::treeDigest(folder);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& line) { return line.startsWith(QLatin1String("KVRBase.kvd ")); }),
+                lines.end());
+    return lines;
 }
 
 } // namespace
@@ -49,6 +59,7 @@ private slots:
     void saveCopyReplacesSameNamesOnly();
     void saveCopyFailureLeavesTarget_data();
     void saveCopyFailureLeavesTarget();
+    void saveCopyOfOpenCatalogueHoldsEveryCommit();
 
     void stageCopyKeepsWhatTheLoadKeeps();
     void stageCopyNeedsCatalogueAndImages_data();
@@ -136,9 +147,10 @@ void TestCatalogueCopy::saveCopyLayout()
              qPrintable(error));
     expected.sort();
     QCOMPARE(layout(target), expected);
-    // Every copied file has the bytes of its original.
-    for (const QString& line : TestSupport::treeDigest(target))
+    // Every copied file has the bytes of its original, the catalogue its rows.
+    for (const QString& line : filesBesideCatalogue(target))
         QVERIFY2(TestSupport::treeDigest(m_data).contains(line), qPrintable(line));
+    QCOMPARE(TestSupport::catalogueRows(target + "/KVRBase.kvd"), TestSupport::catalogueRows(m_data + "/KVRBase.kvd"));
     QVERIFY(calls >= 3);
     QVERIFY(lastDone > 250000);
 }
@@ -153,7 +165,7 @@ void TestCatalogueCopy::saveCopyReplacesSameNamesOnly()
     writeFile(target + "/Other/keep.txt", "not part of a copy");
     QString error;
     QVERIFY2(CatalogueCopy::saveCopy(m_data, target, true, {}, &error), qPrintable(error));
-    QCOMPARE(readFile(target + "/KVRBase.kvd"), readFile(m_data + "/KVRBase.kvd"));
+    QCOMPARE(TestSupport::catalogueRows(target + "/KVRBase.kvd"), TestSupport::catalogueRows(m_data + "/KVRBase.kvd"));
     QCOMPARE(readFile(target + "/Images/Image1.jpg"), readFile(m_data + "/Images/Image1.jpg"));
     QCOMPARE(readFile(target + "/Images/Notes.txt"), QByteArray("the user's own file"));
     QCOMPARE(readFile(target + "/Other/keep.txt"), QByteArray("not part of a copy"));
@@ -195,6 +207,40 @@ void TestCatalogueCopy::saveCopyFailureLeavesTarget()
     QVERIFY(!error.isEmpty());
     QCOMPARE(folderState(target), targetBefore);
     QCOMPARE(folderState(m_data), dataBefore);
+}
+
+void TestCatalogueCopy::saveCopyOfOpenCatalogueHoldsEveryCommit()
+{
+    makeDataFolder();
+    const QString target = m_dir->path() + QStringLiteral("/copy");
+    BaseDataModule data;
+    QString error;
+    QVERIFY2(data.openDatabase(m_data + "/KVRBase.kvd", &error), qPrintable(error));
+    QVERIFY(data.diskTable()->edit(&error));
+    data.diskTable()->setValue("Title", QStringLiteral("Правка до копии"));
+    QVERIFY2(data.diskTable()->post(&error), qPrintable(error));
+    QVERIFY(data.diskTable()->append(&error));
+    data.diskTable()->setValue("Number", 2);
+    data.diskTable()->setValue("Title", QStringLiteral("Новый диск"));
+    QVERIFY2(data.diskTable()->post(&error), qPrintable(error));
+
+    // The folder copy is made with the catalogue open, as the command makes it.
+    QVERIFY2(CatalogueCopy::saveCopy(m_data, target, false, {}, &error), qPrintable(error));
+    const QString copy = target + "/KVRBase.kvd";
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList { "KVRBase.kvd" });
+    // Whole on its own: nothing of it waits in a log beside it, and no reader expects one.
+    QCOMPARE(readFile(copy).mid(18, 2).toHex(), QByteArray("0101"));
+    QCOMPARE(TestSupport::querySql(copy, "SELECT Title FROM Диски WHERE Number = 1").toString(),
+             QStringLiteral("Правка до копии"));
+    QCOMPARE(TestSupport::querySql(copy, "SELECT Title FROM Диски WHERE Number = 2").toString(),
+             QStringLiteral("Новый диск"));
+    // The live catalogue went on as it was.
+    QVERIFY(data.diskTable()->edit(&error));
+    data.diskTable()->setValue("Title", QStringLiteral("Правка после копии"));
+    QVERIFY2(data.diskTable()->post(&error), qPrintable(error));
+    data.closeDatabase();
+    QCOMPARE(TestSupport::querySql(m_data + "/KVRBase.kvd", "SELECT Title FROM Диски WHERE Number = 2").toString(),
+             QStringLiteral("Правка после копии"));
 }
 
 void TestCatalogueCopy::stageCopyKeepsWhatTheLoadKeeps()

@@ -2,13 +2,34 @@
 // list, and the lending history.
 
 #include "BaseDataModule.h"
+#include "Database.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QString pragmaText(Database& db, const QString& pragma)
+{
+    Statement st(db, QStringLiteral("PRAGMA ") + pragma);
+    if (!st.step())
+        return QStringLiteral("<error: %1>").arg(st.error());
+    return st.text(0);
+}
+
+// The file format bytes of the header: 1 for a rollback journal, 2 for a write-ahead log. A file that
+// says 2 is opened in that mode by every later reader, and needs its -wal beside it while in use.
+QByteArray headerJournalBytes(const QString& file)
+{
+    return TestSupport::readFile(file).mid(18, 2).toHex();
+}
+
+} // namespace
 
 class TestDataModule : public QObject
 {
@@ -31,6 +52,9 @@ private slots:
     void deleteDiskCascades();
     void failedDeleteKeepsEverything();
     void lookups();
+    void commitsAreDurable();
+    void closedCatalogueIsOneFile_data();
+    void closedCatalogueIsOneFile();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -349,6 +373,67 @@ void TestDataModule::failedDeleteKeepsEverything()
     QVERIFY(data.closeDatabase());
     QCOMPARE(TestSupport::querySql(m_file, "SELECT Title FROM Диски WHERE Key = ?", {m_disk1}).toString(),
              QStringLiteral("После отказа"));
+}
+
+void TestDataModule::commitsAreDurable()
+{
+    BaseDataModule data;
+    QString error;
+    QVERIFY2(data.openDatabase(m_file, &error), qPrintable(error));
+    // Write-ahead log with full sync: a commit returns only after the log is on the disk, so a power
+    // cut right after it cannot take it back.
+    QCOMPARE(pragmaText(data.database(), "journal_mode"), QStringLiteral("wal"));
+    QCOMPARE(pragmaText(data.database(), "synchronous"), QStringLiteral("2"));
+}
+
+void TestDataModule::closedCatalogueIsOneFile_data()
+{
+    QTest::addColumn<bool>("crashLeftovers");
+    QTest::newRow("catalogue of the program") << false;
+    // Another tool, or a session that was killed, left the file in log mode with a commit in the log.
+    QTest::newRow("log of a killed session beside the file") << true;
+}
+
+void TestDataModule::closedCatalogueIsOneFile()
+{
+    QFETCH(bool, crashLeftovers);
+    QString file = m_file;
+    if (crashLeftovers) {
+        const QString other = m_dir->path() + QStringLiteral("/killed");
+        QVERIFY(QDir().mkpath(other));
+        file = other + QStringLiteral("/KVRBase.kvd");
+        Database session;
+        QVERIFY(session.open(m_file, Database::OpenMode::ExistingOnly));
+        QVERIFY(session.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(session.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+        QVERIFY(session.exec(QStringLiteral("UPDATE Диски SET Title = 'Из журнала' WHERE Number = 2")));
+        // What the disk holds at the moment of the kill: the file and its log, no clean close.
+        QVERIFY(QFile::copy(m_file, file));
+        QVERIFY(QFile::copy(m_file + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    }
+    {
+        BaseDataModule data;
+        QString error;
+        QVERIFY2(data.openDatabase(file, &error), qPrintable(error));
+        if (crashLeftovers) {
+            QVERIFY(data.diskTable()->locate("Number", 2));
+            QCOMPARE(data.diskTable()->value("Title").toString(), QStringLiteral("Из журнала"));
+        }
+        QVERIFY(data.diskTable()->locate("Number", 1));
+        QVERIFY(data.diskTable()->edit(&error));
+        data.diskTable()->setValue("Title", QStringLiteral("Правка перед закрытием"));
+        QVERIFY2(data.diskTable()->post(&error), qPrintable(error));
+        data.closeDatabase();
+    }
+    const QDir folder = QFileInfo(file).absoluteDir();
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList { "KVRBase.kvd" });
+    QCOMPARE(headerJournalBytes(file), QByteArray("0101"));
+    // The file alone holds every commit.
+    QCOMPARE(TestSupport::querySql(file, "SELECT Title FROM Диски WHERE Number = 1").toString(),
+             QStringLiteral("Правка перед закрытием"));
+    if (crashLeftovers)
+        QCOMPARE(TestSupport::querySql(file, "SELECT Title FROM Диски WHERE Number = 2").toString(),
+                 QStringLiteral("Из журнала"));
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -62,6 +62,7 @@ private slots:
     void failureIsReported_data();
     void failureIsReported();
     void exportLeavesListsAlone();
+    void excelReportsCutCells();
     void progressWindowFollowsReports_data();
     void progressWindowFollowsReports();
 
@@ -324,6 +325,28 @@ void TestExportCommands::exportLeavesListsAlone()
     QCOMPARE(panel.count(), 0);
     QCOMPARE(contents.count(), 0);
     QVERIFY(data->queryNotificationsAttached());
+}
+
+void TestExportCommands::excelReportsCutCells()
+{
+    // Written by another tool while the program runs: longer than a cell holds.
+    const QString file = m_dataFolder + "/KVRBase.kvd";
+    TestSupport::execSql(file, "UPDATE Диски SET Title = ? WHERE Number = 1", { QString(40000, QLatin1Char('a')) });
+    TestSupport::execSql(file, "UPDATE Диски SET Title = ? WHERE Number = 2", { QString(32768, QLatin1Char('b')) });
+    QVERIFY(m_app->dataModule()->resetSearch());
+    const QString target = m_out + "/list.xlsx";
+    m_messages.setNextFileName(target);
+    trigger("ExcelButton");
+    QCOMPARE(m_messages.texts(),
+             QStringList { "Таблица экспортирована. Значений, обрезанных до 32 767 символов (больше ячейка Microsoft "
+                           "Excel не вмещает): 2." });
+    QCOMPARE(m_messages.shown().first().icon, MessageService::Icon::Information);
+    const QJsonObject cells = readOffice("xlsx", target)["sheets"].toArray()[0].toObject()["cells"].toObject();
+    QStringList titles { cells["B2"].toString(), cells["B3"].toString() };
+    titles.sort();
+    QCOMPARE(titles,
+             (QStringList { "s:" + QString(32766, QLatin1Char('a')) + QChar(0x2026),
+                            "s:" + QString(32766, QLatin1Char('b')) + QChar(0x2026) }));
 }
 
 void TestExportCommands::progressWindowFollowsReports_data()

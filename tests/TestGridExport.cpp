@@ -71,6 +71,8 @@ private slots:
     void excelColumnLetters_data();
     void excelColumnLetters();
     void excelContinuesOnFurtherSheets();
+    void excelCellLimitAndNul_data();
+    void excelCellLimitAndNul();
     void clearedContinueWritesLastRowOnce_data();
     void clearedContinueWritesLastRowOnce();
     void currentRowStaysWhereItWas_data();
@@ -419,7 +421,9 @@ void TestGridExport::wordDocument()
     const QJsonArray tables = doc["tables"].toArray();
     QCOMPARE(tables.size(), 1);
     const QJsonObject table = tables[0].toObject();
-    QJsonArray expectedRows {QJsonArray::fromStringList(Titles)};
+    // Appended, not braced: clang takes a braced array as the one element of a new array.
+    QJsonArray expectedRows;
+    expectedRows.append(QJsonArray::fromStringList(Titles));
     if (search == "%") {
         expectedRows.append(QJsonArray::fromStringList({"1", "Alpha", "Да", "", "", "DVD"}));
         expectedRows.append(QJsonArray::fromStringList({"2", titleReadBack, "Нет", "12.05.2013", "Guest", "CD"}));
@@ -506,6 +510,66 @@ void TestGridExport::excelWorkbook()
     for (int i = 0; i < 6; ++i)
         QVERIFY2(widths[letters[i]].toDouble() >= Titles[i].size(), qPrintable(letters[i]));
     QVERIFY(widths["D"].toDouble() >= QString("12.05.2013").size());
+}
+
+void TestGridExport::excelCellLimitAndNul_data()
+{
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QString>("secondTitle");
+    QTest::addColumn<QString>("firstCell");
+    QTest::addColumn<QString>("secondCell");
+    QTest::addColumn<int>("truncated");
+    const int limit = GridExcelExport::MaxCellCharacters;
+    QCOMPARE(limit, 32767);
+    const QString ellipsis(QChar(0x2026));
+    const QString full(limit, QChar(0x044F));
+    const QString cut = QString(limit - 1, QChar(0x044F)) + ellipsis;
+    QTest::newRow("exactly the limit") << full << "Beta" << full << "Beta" << 0;
+    QTest::newRow("one over the limit") << full + "я"
+                                        << "Beta" << cut << "Beta" << 1;
+    QTest::newRow("far over the limit, twice") << QString(100000, QChar(0x044F)) << full + "xyz" << cut << cut << 2;
+    // The cut never splits a character that takes two UTF-16 units.
+    const QString emoji = QStringLiteral("😀");
+    QTest::newRow("pair across the cut") << QString(limit - 2, QLatin1Char('a')) + emoji + "bbb"
+                                         << "Beta" << QString(limit - 2, QLatin1Char('a')) + ellipsis << "Beta" << 1;
+    QTest::newRow("NUL inside a title") << QString("До" + QString(QChar(0)) + "после") << "Beta"
+                                        << "Допосле"
+                                        << "Beta" << 0;
+    QTest::newRow("NUL first") << QString(QString(QChar(0)) + "Alpha") << "Beta"
+                               << "Alpha"
+                               << "Beta" << 0;
+}
+
+void TestGridExport::excelCellLimitAndNul()
+{
+    QFETCH(QString, firstTitle);
+    QFETCH(QString, secondTitle);
+    QFETCH(QString, firstCell);
+    QFETCH(QString, secondCell);
+    QFETCH(int, truncated);
+    // Written by another tool: the program's own editors never store such titles.
+    TestSupport::addDisk(m_file, 1, firstTitle, { { "Home", 1 } });
+    TestSupport::addDisk(m_file, 2, secondTitle, { { "Home", 1 } });
+    openCatalogue();
+
+    GridExcelExport excel;
+    excel.setDataset(m_data->diskQuery());
+    excel.setAutoFit(true);
+    const QString target = m_dir->filePath("list.xlsx");
+    excel.setFileName(target);
+    QVERIFY2(excel.runExport(), qPrintable(excel.lastExceptionMessage()));
+    QVERIFY2(excel.lastExceptionMessage().isEmpty(), qPrintable(excel.lastExceptionMessage()));
+    QCOMPARE(excel.truncatedCells(), truncated);
+
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject book;
+    QString error;
+    QVERIFY2(readOffice("xlsx", file.readAll(), &book, &error), qPrintable(error));
+    const QJsonObject cells = book["sheets"].toArray()[0].toObject()["cells"].toObject();
+    QCOMPARE(cells["B2"].toString(), "s:" + firstCell);
+    QCOMPARE(cells["B3"].toString(), "s:" + secondCell);
+    QCOMPARE(cells["A3"].toString(), QStringLiteral("n:2"));
 }
 
 void TestGridExport::excelColumnLetters_data()
@@ -721,31 +785,62 @@ void TestGridExport::valueErrorFollowsSilent_data()
     QTest::newRow("not silent: the walk ends at the bad row") << false << 0u;
 }
 
+namespace {
+
+// An exporter whose first row has a value it cannot write: every real exporter now writes every
+// value, so the walk's handling of such an error is driven through this one.
+class FirstRowFailsExport : public GridExport
+{
+public:
+    FirstRowFailsExport()
+        : GridExport(QStringLiteral("Exporting..."))
+    {
+    }
+
+protected:
+    bool writeDocument() override
+    {
+        return walkRecords([this](int row) {
+            if (row == 0) {
+                handleExportError(Status::ValueError, QStringLiteral("Cannot write row 1, column 2"));
+                return false;
+            }
+            m_rows += QByteArray::number(row);
+            return true;
+        });
+    }
+    bool saveDocument() override { return writeToDevice(m_rows); }
+
+private:
+    QByteArray m_rows;
+};
+
+} // namespace
+
 void TestGridExport::valueErrorFollowsSilent()
 {
     QFETCH(bool, silent);
     QFETCH(quint32, lastPosition);
-    // A cell holds at most 32767 characters; a longer text cannot be written unchanged.
-    TestSupport::addDisk(m_file, 1, QString(40000, 'x'));
+    TestSupport::addDisk(m_file, 1, "One");
     TestSupport::addDisk(m_file, 2, "Two");
     TestSupport::addDisk(m_file, 3, "Three");
     TestSupport::addDisk(m_file, 4, "Four");
     openCatalogue();
-    GridExcelExport excel;
-    excel.setDataset(m_data->diskQuery());
-    excel.setSilent(silent);
+    FirstRowFailsExport exporter;
+    exporter.setDataset(m_data->diskQuery());
+    exporter.setSilent(silent);
     QList<quint32> positions;
-    excel.setOnProgress([&](quint32, quint32, quint32 position, const QString&, bool&) { positions << position; });
+    exporter.setOnProgress([&](quint32, quint32, quint32 position, const QString&, bool&) { positions << position; });
     int errors = 0;
-    excel.setOnException([&](const QString&) { ++errors; });
+    exporter.setOnException([&](const QString&) { ++errors; });
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(!excel.runExport(&buffer));
-    QCOMPARE(excel.status(), GridExport::Status::ValueError);
-    QVERIFY2(excel.lastExceptionMessage().contains("row 1, column 2"), qPrintable(excel.lastExceptionMessage()));
+    QVERIFY(!exporter.runExport(&buffer));
+    QCOMPARE(exporter.status(), GridExport::Status::ValueError);
+    QVERIFY2(exporter.lastExceptionMessage().contains("row 1, column 2"), qPrintable(exporter.lastExceptionMessage()));
     QCOMPARE(errors, 1);
     QCOMPARE(positions.at(positions.size() - 2), lastPosition);
-    QVERIFY(buffer.data().isEmpty()); // a failed workbook is not assembled
+    QVERIFY(buffer.data().isEmpty()); // a failed document is not completed
 }
 
 void TestGridExport::missingListIsRefused_data()

@@ -3,6 +3,7 @@
 // through the disk editor's menu and the extended editor's list, and the extended editor's text reaching
 // the catalogue.
 
+#include "BackupArchive.h"
 #include "BaseDataModule.h"
 #include "Clock.h"
 #include "CommentTemplates.h"
@@ -17,9 +18,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,7 +37,6 @@
 #include <memory>
 
 namespace {
-
 
 void writeFile(const QString& path, const QByteArray& data)
 {
@@ -80,6 +82,8 @@ private slots:
     void overwriteQuestion();
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
+    void namesBackupsCannotHold_data();
+    void namesBackupsCannotHold();
     void extendedEditorSavesAndLoadsTemplates();
     void styleToggles_data();
     void styleToggles();
@@ -388,6 +392,61 @@ void TestRichEditForm::extendedEditorSavesAndLoadsTemplates()
     QVERIFY(form.isModified());
     QVERIFY(m_fixture->messages.texts().isEmpty());
     form.close();
+}
+
+void TestRichEditForm::namesBackupsCannotHold_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    const QString tooLong = QStringLiteral("Имя шаблона слишком длинное.");
+    QTest::newRow("note sign") << QStringLiteral("♫ Музыка")
+                               << QStringLiteral("Имя шаблона не может содержать символ «♫»: такое имя нельзя "
+                                                 "сохранить в резервной копии базы.");
+    QTest::newRow("character outside the basic plane")
+        << QStringLiteral("Кино 🎬")
+        << QStringLiteral(
+               "Имя шаблона не может содержать символ «🎬»: такое имя нельзя сохранить в резервной копии базы.");
+    // The archive's name field: "Templates\" + name + ".rtf" in 255 bytes.
+    QTest::newRow("longest Latin name") << QString(241, QLatin1Char('a')) << QString();
+    QTest::newRow("Latin name one too long") << QString(242, QLatin1Char('a')) << tooLong;
+    // The file system's: name + ".rtf" in 255 bytes of UTF-8, two a Cyrillic letter.
+    QTest::newRow("longest Cyrillic name") << QString(125, QChar(0x044F)) << QString();
+    QTest::newRow("Cyrillic name one too long") << QString(126, QChar(0x044F)) << tooLong;
+    QTest::newRow("Windows-1251 letters and signs") << QStringLiteral("Ёлка №1 «Новый год» — €") << QString();
+}
+
+void TestRichEditForm::namesBackupsCannotHold()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QString error;
+    QCOMPARE(CommentTemplates::isValidNewName(name, &error), message.isEmpty());
+    QCOMPARE(error, message);
+
+    QTextDocument document;
+    document.setPlainText(QStringLiteral("Текст"));
+    TemplateForm form(m_folder, &document);
+    form.open();
+    QTRY_VERIFY(form.isVisible());
+    form.findChild<QComboBox*>("TemplateComboBox")->setEditText(name);
+    QTest::mouseClick(form.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    const QString file = m_folder + QStringLiteral("Templates/") + name + QStringLiteral(".rtf");
+    if (!message.isEmpty()) {
+        QCOMPARE(m_fixture->messages.texts(), QStringList { message });
+        QCOMPARE(m_fixture->messages.shown().first().icon, MessageService::Icon::Warning);
+        QVERIFY(form.isVisible());
+        QVERIFY(!QFileInfo::exists(file));
+        return;
+    }
+    QVERIFY2(m_fixture->messages.shown().isEmpty(), qPrintable(m_fixture->messages.texts().join('\n')));
+    QTRY_VERIFY(!form.isVisible());
+    // Whatever the dialog accepts, a backup holds under the same name.
+    QVERIFY(QFileInfo(file).isFile());
+    QBuffer archive;
+    archive.open(QIODevice::WriteOnly);
+    const BackupArchive::Result result
+        = BackupArchive::writeBackupArchive(m_folder, BackupArchive::collectBackupFiles(m_folder), archive);
+    QVERIFY2(result.ok() && result.skipped.isEmpty(), qPrintable(result.message));
 }
 
 void TestRichEditForm::styleToggles_data()

@@ -126,6 +126,65 @@ QStringList folderState(const QString& folder)
     return state;
 }
 
+QStringList catalogueRows(const QString& dbFile)
+{
+    Database db;
+    openOrDie(db, dbFile);
+    QStringList tables;
+    {
+        auto names
+            = prepared(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {});
+        while (names->step())
+            tables << names->text(0);
+    }
+    QStringList rows;
+    for (const QString& table : std::as_const(tables)) {
+        auto st = prepared(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table), {});
+        while (st->step()) {
+            QStringList values { table };
+            for (int c = 0; c < st->columnCount(); ++c)
+                values << (st->isNull(c) ? QStringLiteral("<null>") : st->text(c));
+            rows << values.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+    QStringList withCatalogueRows(const QStringList& lines, const QString& folder)
+    {
+        const QString catalogue = Catalogue::DatabaseFileName;
+        QStringList out;
+        for (const QString& line : lines) {
+            const QString name = line.section(QLatin1Char(' '), 0, 0);
+            if (name == catalogue + QLatin1String("-wal") || name == catalogue + QLatin1String("-shm")
+                || name == catalogue + QLatin1String("-journal"))
+                continue;
+            if (name == catalogue) {
+                const QByteArray rows
+                    = catalogueRows(folder + QLatin1Char('/') + catalogue).join(QLatin1Char('\n')).toUtf8();
+                out << name + QStringLiteral(" rows ")
+                        + QString::fromLatin1(QCryptographicHash::hash(rows, QCryptographicHash::Sha1).toHex());
+                continue;
+            }
+            out << line;
+        }
+        return out;
+    }
+
+} // namespace
+
+QStringList dataTreeDigest(const QString& folder)
+{
+    return withCatalogueRows(treeDigest(folder), folder);
+}
+
+QStringList dataFolderState(const QString& folder)
+{
+    return withCatalogueRows(folderState(folder), folder);
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));

@@ -28,6 +28,15 @@ QStringList treeDigest(const QString& folder);
 /// not even leave an empty folder behind.
 QStringList folderState(const QString& folder);
 
+/// Every row of every table of a catalogue file, as text lines, tables by name and rows by rowid. A
+/// catalogue in use is compared by its rows: the engine rewrites its header and keeps its latest
+/// commits in a log beside it while it is open.
+QStringList catalogueRows(const QString& dbFile);
+/// treeDigest and folderState of a data folder, with the catalogue file's line digesting its rows and
+/// the engine's own files beside it (-wal, -shm, -journal) left out.
+QStringList dataTreeDigest(const QString& folder);
+QStringList dataFolderState(const QString& folder);
+
 /// Writes a file, making its folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 /// The bytes of a file, or "<missing>".

@@ -34,6 +34,9 @@ const QString CopyNotLoadedText = QStringLiteral("Не удалось загру
 const QString CopyNotLoadedHint
     = QStringLiteral("Проверьте, что данная директория содержит базу данных правильного формата.");
 const QString BackupNotSavedText = QStringLiteral("Не удалось сохранить резервную копию!");
+const QString BackupSkippedText
+    = QStringLiteral("Резервная копия сохранена, но без этих файлов: их имена нельзя записать в архив\n"
+                     "(допустимы только символы кодировки Windows-1251, не более 255 байт в имени):\n");
 const QString LoadBackupQuestion
     = QStringLiteral("Попытка загрузить базу данных из резервной копии приведёт к удалению текущей.\nПродолжить?");
 const QString BackupLoadedText = QStringLiteral("Копия базы данных успешно загружена из резервной копии:\n");
@@ -251,6 +254,12 @@ bool BackupCommands::saveBackup(const QString& archivePath)
     if (wasOpen && reopen() && currentDisk.isValid())
         diskQuery->locate(QStringLiteral("Key"), currentDisk);
     m_progressBkForm->finish();
+    if (result.ok() && !result.skipped.isEmpty()) {
+        QStringList names;
+        for (const QString& file : result.skipped)
+            names << QDir::toNativeSeparators(QDir(dataFolder).relativeFilePath(file));
+        MessageService::warning(m_mainForm, BackupSkippedText + names.join(QLatin1Char('\n')));
+    }
     return result.ok();
 }
 

@@ -33,6 +33,7 @@ public:
 
     /// SaveBackup: writes a backup archive of the data folder to archivePath, with the progress window
     /// up and the main window disabled. The catalogue is closed meanwhile and reopened if it was open.
+    /// Files whose names an archive cannot hold are left out and named in a warning.
     bool saveBackup(const QString& archivePath);
     /// RestoreBackup: replaces the catalogue by the content of the archive. On failure the data folder
     /// is as it was and the catalogue is reopened.

@@ -99,6 +99,7 @@ void ExportCommands::exportList(Target target)
     auto reattach = qScopeGuard([data] { data->setQueryNotificationsAttached(true); });
 
     std::unique_ptr<GridExport> exporter;
+    const GridExcelExport* excelExport = nullptr;
     QString extension;
     QString filter;
     QString title;
@@ -113,6 +114,7 @@ void ExportCommands::exportList(Target target)
     case Target::Excel: {
         auto excel = std::make_unique<GridExcelExport>();
         excel->setAutoFit(true);
+        excelExport = excel.get();
         exporter = std::move(excel);
         extension = ExcelExtension;
         filter = dialogFilter(QStringLiteral("Документ Microsoft Excel (*.") + extension + QLatin1Char(')'),
@@ -177,8 +179,15 @@ void ExportCommands::exportList(Target target)
     m_progressForm->start();
     const bool exported = exporter->runExport();
     m_progressForm->finish();
-    if (exported)
+    if (exported) {
+        if (excelExport && excelExport->truncatedCells() > 0)
+            MessageService::information(
+                m_mainForm,
+                QStringLiteral("Таблица экспортирована. Значений, обрезанных до 32 767 символов (больше "
+                               "ячейка Microsoft Excel не вмещает): %1.")
+                    .arg(excelExport->truncatedCells()));
         return;
+    }
 
     const QString failed = QStringLiteral("Не удалось экспортировать таблицу в файл *.") + extension;
     if (target == Target::Word || target == Target::Excel)

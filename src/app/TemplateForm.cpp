@@ -64,7 +64,9 @@ void TemplateForm::okButtonClick()
 {
     const QString name = m_templateComboBox->currentText();
     QString error;
-    const QString path = CommentTemplates::path(m_dataFolder, name, &error);
+    const QString path = CommentTemplates::isValidNewName(name, &error)
+        ? CommentTemplates::path(m_dataFolder, name, &error)
+        : QString();
     if (path.isEmpty()) {
         MessageService::warning(this, error);
         m_templateComboBox->setFocus();

@@ -100,11 +100,13 @@ namespace {
     }
 
     // The stored name of one listed file, or an empty array with *why set.
-    QByteArray storedName(const QString& basePrefix, const QString& file, QString* why)
+    QByteArray storedName(const QString& basePrefix, const QString& file, QString* why, bool* outside)
     {
+        *outside = false;
         const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
         if (!path.startsWith(basePrefix) || path.size() == basePrefix.size()) {
             *why = QStringLiteral("the file does not lie below the folder the archive is made from");
+            *outside = true;
             return {};
         }
         const QString relative = path.mid(basePrefix.size());
@@ -411,6 +413,22 @@ namespace {
         return info.exists() || info.isSymLink();
     }
 
+    // The folders (parents first) and files of relative below root, as paths relative to root.
+    void listMerged(const QString& root, const QString& relative, QStringList& folders, QStringList& files)
+    {
+        const QFileInfo info(root + QLatin1Char('/') + relative);
+        if (!info.isDir() || info.isSymLink()) {
+            files.append(relative);
+            return;
+        }
+        folders.append(relative);
+        const QStringList entries
+            = QDir(info.filePath())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& entry : entries)
+            listMerged(root, relative + QLatin1Char('/') + entry, folders, files);
+    }
+
 } // namespace
 
 int progressPercent(qint64 done, qint64 total)
@@ -460,11 +478,21 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
     std::vector<ListedFile> listed;
     listed.reserve(size_t(files.size()));
     qint64 total = 0;
+    QStringList skipped;
+    QStringList skipReasons;
     for (const QString& file : files) {
         QString why;
-        const QByteArray name = storedName(basePrefix, file, &why);
-        if (name.isEmpty())
+        bool outside = false;
+        const QByteArray name = storedName(basePrefix, file, &why, &outside);
+        if (outside)
             return failure(Status::UnstorableName, QStringLiteral("Cannot store %1: %2").arg(file, why), file);
+        // One file whose name the format cannot hold (a template named with a note sign) must not cost
+        // the user every later backup; it is left out and reported.
+        if (name.isEmpty()) {
+            skipped.append(file);
+            skipReasons.append(QStringLiteral("%1: %2").arg(file, why));
+            continue;
+        }
         listed.push_back({ file, name });
         const QFileInfo info(file);
         if (info.isFile())
@@ -475,10 +503,15 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
     std::vector<char> outBuf(static_cast<size_t>(DeflateOutSize));
     qint64 done = 0;
     Result result;
+    result.skipped = skipped;
+    if (!skipped.isEmpty())
+        result.message = QStringLiteral("Left out: ") + skipReasons.join(QStringLiteral("; "));
     for (const ListedFile& file : listed) {
         Result r = writeEntry(file, archive, inBuf, outBuf, done, total, progress);
-        if (!r.ok())
+        if (!r.ok()) {
+            r.skipped = skipped;
             return r;
+        }
         ++result.fileCount;
     }
     return result;
@@ -551,13 +584,37 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
     if (!QDir().mkpath(data))
         return failure(Status::SwapFailed, QStringLiteral("Cannot create the data folder %1").arg(data), data);
 
-    QStringList names { Catalogue::DatabaseFileName, QStringLiteral("Images"), QStringLiteral("Presets"),
-                        QStringLiteral("Templates") };
+    // These four are the catalogue and are replaced whole, even when the staging folder lacks one.
+    // Anything else an archive brings (temp\x.jpg, a file beside the catalogue) is merged into what is
+    // there: a file of the same name is replaced, nothing else of the user's is removed.
+    const QStringList replaced { Catalogue::DatabaseFileName, QStringLiteral("Images"), QStringLiteral("Presets"),
+                                 QStringLiteral("Templates") };
+    QStringList mergedFolders;
+    QStringList mergedFiles;
     const QStringList staged
         = QDir(staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : staged) {
-        if (!names.contains(name))
-            names.append(name);
+        if (!replaced.contains(name))
+            listMerged(staging, name, mergedFolders, mergedFiles);
+    }
+    // Every clash is found before the first move: a folder of the archive where the data folder has a
+    // file or a link (through which a write would leave the data folder), or a file where it has a folder.
+    for (const QString& folder : std::as_const(mergedFolders)) {
+        const QFileInfo existing(data + QLatin1Char('/') + folder);
+        if (existing.isSymLink() || (existing.exists() && !existing.isDir()))
+            return failure(Status::SwapFailed,
+                           QStringLiteral("%1 is in the way of a restored folder; the data folder was left as it was")
+                               .arg(existing.filePath()),
+                           existing.filePath());
+    }
+    for (const QString& file : std::as_const(mergedFiles)) {
+        const QFileInfo existing(data + QLatin1Char('/') + file);
+        if (existing.isDir() && !existing.isSymLink())
+            return failure(Status::SwapFailed,
+                           QStringLiteral("%1 is a folder in the way of a restored file; the data folder was left "
+                                          "as it was")
+                               .arg(existing.filePath()),
+                           existing.filePath());
     }
 
     // The current entries wait inside the staging folder, so that deleting that one folder at the end
@@ -574,6 +631,7 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
         QString to;
     };
     std::vector<Move> moves;
+    QStringList createdFolders;
     auto move = [&](const QString& from, const QString& to) {
         if (!QDir().rename(from, to))
             return false;
@@ -582,7 +640,7 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
     };
 
     QString failedMove;
-    for (const QString& name : std::as_const(names)) {
+    for (const QString& name : replaced) {
         const QString current = data + QLatin1Char('/') + name;
         const QString incoming = staging + QLatin1Char('/') + name;
         if (entryExists(current) && !move(current, aside + QLatin1Char('/') + name)) {
@@ -593,6 +651,25 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
             failedMove = incoming;
             break;
         }
+    }
+    for (int i = 0; failedMove.isEmpty() && i < mergedFolders.size(); ++i) {
+        const QString path = data + QLatin1Char('/') + mergedFolders[i];
+        if (QFileInfo(path).isDir())
+            continue;
+        if (!QDir().mkdir(path))
+            failedMove = path;
+        else
+            createdFolders.append(path);
+    }
+    for (int i = 0; failedMove.isEmpty() && i < mergedFiles.size(); ++i) {
+        const QString current = data + QLatin1Char('/') + mergedFiles[i];
+        const QString away = aside + QLatin1Char('/') + mergedFiles[i];
+        if (entryExists(current) && !(QDir().mkpath(QFileInfo(away).absolutePath()) && move(current, away))) {
+            failedMove = current;
+            break;
+        }
+        if (!move(staging + QLatin1Char('/') + mergedFiles[i], current))
+            failedMove = staging + QLatin1Char('/') + mergedFiles[i];
     }
 
     if (failedMove.isEmpty()) {
@@ -608,6 +685,8 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
         if (!QDir().rename(it->to, it->from))
             stuck.append(it->to);
     }
+    for (auto it = createdFolders.crbegin(); it != createdFolders.crend(); ++it)
+        QDir().rmdir(*it);
     if (stuck.isEmpty()) {
         QDir().rmdir(aside);
         return failure(Status::SwapFailed,

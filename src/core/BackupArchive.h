@@ -35,7 +35,7 @@ enum class Status {
     Ok,
     Cancelled, ///< the progress callback asked to stop
     SourceFileError, ///< a listed file could not be opened or read, or its length changed meanwhile
-    UnstorableName, ///< a listed file's name cannot be stored unchanged (see writeBackupArchive)
+    UnstorableName, ///< a listed file does not lie below the folder the archive is made from
     ArchiveWriteError, ///< the archive could not be created or written
     ArchiveReadError, ///< the archive could not be opened or read
     DamagedArchive, ///< truncated, bad header, bad zlib stream, or data that disagrees with the size
@@ -51,6 +51,7 @@ struct Result
     QString message; ///< English detail for logs and error details; windows show their own texts
     QString path; ///< the file or entry concerned, when there is one
     int fileCount = 0; ///< files written into the archive, or files restored from it
+    QStringList skipped; ///< listed files left out of the archive: their names cannot be stored unchanged
     bool ok() const { return status == Status::Ok; }
 };
 
@@ -77,10 +78,11 @@ void addFolderFiles(QStringList& list, const QString& folder);
 
 /// Writes the archive of files to an open, writable device. Every file must lie below baseFolder (an
 /// empty baseFolder means the current folder); its stored name is its path relative to baseFolder.
-/// All names are checked before the first byte is written: a name outside baseFolder, one holding "\"
-/// (the archive's separator), one with a character Windows-1251 lacks, or one longer than 255 bytes
-/// fails with UnstorableName rather than being stored changed or cut. On any other failure the device
-/// holds an incomplete archive.
+/// All names are checked before the first byte is written: a file outside baseFolder fails the whole
+/// archive with UnstorableName. A file whose name holds "\" (the archive's separator), a character
+/// Windows-1251 lacks, or more than 255 bytes is left out rather than stored under a changed or cut
+/// name; the archive is written without it and Result::skipped lists it (message says why). On any
+/// other failure the device holds an incomplete archive.
 Result writeBackupArchive(const QString& baseFolder, const QStringList& files, QIODevice& archive,
                           const Progress& progress = {});
 
@@ -100,14 +102,17 @@ Result unpackBackupArchive(QIODevice& archive, const QString& targetFolder, cons
 /// Unpacks the archive file archivePath into targetFolder.
 Result unpackBackupArchive(const QString& archivePath, const QString& targetFolder, const Progress& progress = {});
 
-/// Swaps the unpacked, checked catalogue in stagingFolder into dataFolder. The entries swapped are the
-/// catalogue file, Images, Presets and Templates (the ones a restore replaces even when the archive
-/// lacks them) and whatever else stagingFolder holds at its top level; the rest of dataFolder (temp/ and
-/// any other file) is kept. Each current entry is first moved aside into stagingFolder, then the new
-/// one moved in; only when all moves succeeded is stagingFolder, with the old entries, deleted. On a
-/// failure the moves are undone (SwapFailed). Both folders must be on one file system, since entries
-/// are renamed, never copied: put the staging folder beside or inside the data folder. Create the
-/// empty folders the program expects (Presets, Images/Content, Templates) in the staging folder before.
+/// Swaps the unpacked, checked catalogue in stagingFolder into dataFolder. The catalogue file, Images,
+/// Presets and Templates are replaced whole (also when the staging folder lacks one of them). Anything
+/// else the staging folder holds at its top level (temp\x.jpg of an archive, say) is merged: its files
+/// replace files of the same name, and every other file of dataFolder (all of temp/, the user's own
+/// files) is kept. Each current entry is first moved aside into stagingFolder, then the new one moved in;
+/// only when all moves succeeded is stagingFolder, with the old entries, deleted. A merged folder that
+/// meets a file or a symbolic link in dataFolder, or a merged file that meets a folder, fails before
+/// anything is moved. On a failure the moves are undone (SwapFailed). Both folders must be on one file
+/// system, since entries are renamed, never copied: put the staging folder beside or inside the data
+/// folder. Create the empty folders the program expects (Presets, Images/Content, Templates) in the
+/// staging folder before.
 Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolder);
 
 } // namespace BackupArchive

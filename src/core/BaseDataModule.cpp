@@ -108,7 +108,8 @@ bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
             m_db.close();
             return false;
         }
-        if (!Catalogue::verify(m_db, error) || !Catalogue::ensureBookkeeping(m_db, error)) {
+        if (!Catalogue::verify(m_db, error) || !Catalogue::ensureBookkeeping(m_db, error)
+            || !m_db.useWriteAheadLog(error)) {
             m_db.close();
             return false;
         }

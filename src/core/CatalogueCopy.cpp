@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,6 +55,8 @@ namespace {
         std::vector<File> files;
         QStringList folders;
         qint64 total = 0;
+        /// The catalogue file, copied through the engine before the files (see snapshotCatalogue).
+        File catalogue;
 
         void addFile(const QString& from, const QString& to, qint64 size)
         {
@@ -134,14 +138,82 @@ namespace {
         ::close(fd);
     }
 
+    // Copies the catalogue file through the engine rather than byte by byte: the file may be open and
+    // hold its latest commits in the write-ahead log beside it, which a plain copy would leave out.
+    // The engine copies one consistent state of file and log, and the copy is a single file.
+    bool snapshotCatalogue(const Plan::File& file, qint64& done, qint64 total, const Progress& progress, QString* error)
+    {
+        sqlite3* source = nullptr;
+        sqlite3* copy = nullptr;
+        auto closeBoth = [&] {
+            sqlite3_close_v2(copy);
+            sqlite3_close_v2(source);
+        };
+        auto engineFailure = [&](sqlite3* db, const QString& what) {
+            const QString message = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db)));
+            closeBoth();
+            return fail(error, message);
+        };
+        // Read-only: the copy must not change the journal mode or anything else of the live file.
+        if (sqlite3_open_v2(QFile::encodeName(file.from).constData(), &source, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK)
+            return engineFailure(source, QStringLiteral("Cannot open %1").arg(file.from));
+        sqlite3_busy_timeout(source, 5000);
+        if (sqlite3_open_v2(QFile::encodeName(file.to).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr)
+            != SQLITE_OK)
+            return engineFailure(copy, QStringLiteral("Cannot create %1").arg(file.to));
+
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+        if (!backup)
+            return engineFailure(copy, QStringLiteral("Cannot copy %1").arg(file.from));
+        const qint64 startDone = done;
+        const qint64 fileSize = QFileInfo(file.from).size();
+        int rc = SQLITE_OK;
+        bool cancelled = false;
+        int busyWaits = 0;
+        while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busyWaits < 250)) {
+            rc = sqlite3_backup_step(backup, 256);
+            const int pages = sqlite3_backup_pagecount(backup);
+            const int left = sqlite3_backup_remaining(backup);
+            done = startDone + (pages > 0 ? fileSize * (pages - left) / pages : 0);
+            if (progress && !progress(done, total)) {
+                cancelled = true;
+                break;
+            }
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                sqlite3_sleep(20);
+        }
+        sqlite3_backup_finish(backup);
+        if (cancelled) {
+            closeBoth();
+            return fail(error, QStringLiteral("The copy was cancelled"));
+        }
+        if (rc != SQLITE_DONE)
+            return engineFailure(copy, QStringLiteral("Cannot copy %1").arg(file.from));
+        // The pages came with the live file's journal mode; the copy is to be a file of its own.
+        char* message = nullptr;
+        if (sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(copy));
+            sqlite3_free(message);
+            closeBoth();
+            return fail(error, QStringLiteral("Cannot finish %1: %2").arg(file.to, why));
+        }
+        closeBoth();
+        done = startDone + fileSize;
+        return true;
+    }
+
     bool execute(const Plan& plan, const Progress& progress, QString* error)
     {
         for (const QString& folder : plan.folders) {
             if (!QDir().mkpath(folder))
                 return fail(error, QStringLiteral("Cannot create the folder %1").arg(folder));
         }
-        std::vector<char> buffer(size_t(BackupArchive::BlockSize));
+        std::vector<char> buffer(static_cast<size_t>(BackupArchive::BlockSize));
         qint64 done = 0;
+        if (!plan.catalogue.from.isEmpty() && !snapshotCatalogue(plan.catalogue, done, plan.total, progress, error))
+            return false;
         for (const Plan::File& file : plan.files) {
             if (!copyFile(file.from, file.to, buffer, done, plan.total, progress, error))
                 return false;
@@ -284,7 +356,8 @@ bool saveCopy(const QString& dataFolder, const QString& targetFolder, bool withT
         return false;
 
     Plan plan;
-    plan.addFile(database, staging + QLatin1Char('/') + Catalogue::DatabaseFileName, QFileInfo(database).size());
+    plan.catalogue = { database, staging + QLatin1Char('/') + Catalogue::DatabaseFileName };
+    plan.total += QFileInfo(database).size();
     QStringList folders { QStringLiteral("Images"), QStringLiteral("Presets") };
     if (withTemplates)
         folders.append(QStringLiteral("Templates"));

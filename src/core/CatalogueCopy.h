@@ -38,8 +38,9 @@ QString createStagingFolder(const QString& parentFolder, QString* error = nullpt
 /// Copies the catalogue of dataFolder into targetFolder: KVRBase.kvd, the whole Images tree, Presets,
 /// and Templates when withTemplates. A folder the data folder lacks arrives empty; Images/Content is
 /// always there. Files of the same name in the target are replaced, other files there are kept. The
-/// target may not be the data folder or lie inside it. The catalogue file must not be written while
-/// this runs.
+/// target may not be the data folder or lie inside it. The catalogue may be open: its file is copied
+/// through the engine, so that the copy holds every commit, also those still in the write-ahead log,
+/// and is a single file.
 bool saveCopy(const QString& dataFolder, const QString& targetFolder, bool withTemplates, const Progress& progress = {},
               QString* error = nullptr);
 

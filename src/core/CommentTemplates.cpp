@@ -1,5 +1,8 @@
 #include "CommentTemplates.h"
 
+#include "BackupArchive.h"
+#include "Cp1251.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,6 +11,8 @@
 namespace {
 
 const QString Extension = QStringLiteral(".rtf");
+// NAME_MAX of Linux file systems.
+constexpr int MaxFileNameBytes = 255;
 
 void setError(QString* error, const QString& text)
 {
@@ -68,6 +73,37 @@ bool CommentTemplates::isValidName(const QString& name, QString* error)
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control) {
         setError(error, QStringLiteral("Имя шаблона не может содержать управляющие символы."));
+        return false;
+    }
+    return true;
+}
+
+static_assert(CommentTemplates::MaxNewNameLength
+                  == BackupArchive::MaxNameBytes - int(sizeof("Templates\\") - 1) - int(sizeof(".rtf") - 1),
+              "a new template's archive entry name must fit the archive's name field");
+
+bool CommentTemplates::isValidNewName(const QString& name, QString* error)
+{
+    if (!isValidName(name, error))
+        return false;
+    // A backup stores names in Windows-1251, one byte a character: a name it cannot hold would make
+    // every later backup leave this template out.
+    for (int i = 0; i < name.size();) {
+        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QStringView character = QStringView(name).mid(i, length);
+        if (!Cp1251::canEncode(character)) {
+            setError(error,
+                     QStringLiteral("Имя шаблона не может содержать символ «%1»: такое имя нельзя "
+                                    "сохранить в резервной копии базы.")
+                         .arg(character.toString()));
+            return false;
+        }
+        i += length;
+    }
+    // The archive counts one byte a character; the file system counts UTF-8 bytes of the file name,
+    // two for a Cyrillic letter, and allows 255 of them.
+    if (name.size() > MaxNewNameLength || name.toUtf8().size() + Extension.size() > MaxFileNameBytes) {
+        setError(error, QStringLiteral("Имя шаблона слишком длинное."));
         return false;
     }
     return true;

@@ -21,6 +21,16 @@ public:
     /// "..", no control characters. error receives a message for the user.
     static bool isValidName(const QString& name, QString* error = nullptr);
 
+    /// The longest name a new template may have: its archive entry name, "Templates\" + name + ".rtf",
+    /// must fit the backup archive's 255 bytes.
+    static constexpr int MaxNewNameLength = 241;
+
+    /// Whether a new template may be saved under a name: isValidName(), and the name must survive a
+    /// backup unchanged: only characters Windows-1251 has, at most MaxNewNameLength of them, and its file
+    /// name at most 255 bytes of UTF-8. Templates already in the folder under other names still list and
+    /// load. error receives a message for the user.
+    static bool isValidNewName(const QString& name, QString* error = nullptr);
+
     /// The file of a template, or an empty string (and error set) for a name that fails isValidName().
     static QString path(const QString& dataFolder, const QString& name, QString* error = nullptr);
 };

@@ -43,21 +43,63 @@ bool Database::open(const QString& path, OpenMode mode, QString* error)
         close();
         return fail(QStringLiteral("cannot register LIKE"));
     }
-    // A confirmed write must survive a crash of the program: rollback journal, full sync.
-    if (!exec(QStringLiteral("PRAGMA synchronous=FULL"), error)) {
+    // A confirmed write must survive a crash of the program and a power cut right after it. With a
+    // rollback journal that takes EXTRA: the folder is synced after the journal is deleted, or the
+    // commit can come undone. useWriteAheadLog() later moves a checked catalogue to the cheaper log.
+    if (!exec(QStringLiteral("PRAGMA synchronous=EXTRA"), error)) {
         close();
         return false;
     }
     return true;
 }
 
+bool Database::useWriteAheadLog(QString* error)
+{
+    // With a write-ahead log and full sync a commit is one append to the log and one sync of it,
+    // where the rollback journal needs about four syncs; the log also lets a second connection read
+    // while this one writes. Where the file system cannot share the log's index the engine stays
+    // with the rollback journal, which is as durable with EXTRA.
+    QString journalMode;
+    if (!queryText(QStringLiteral("PRAGMA journal_mode=WAL"), &journalMode, error))
+        return false;
+    m_writeAheadLog = journalMode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    return !m_writeAheadLog || exec(QStringLiteral("PRAGMA synchronous=FULL"), error);
+}
+
 void Database::close()
 {
     if (m_db) {
+        // The catalogue is one file again whenever it is closed: copies, archives and a copy on
+        // read-only media then need nothing beside it. Leaving the log checkpoints it into the file
+        // and deletes it. While another connection still has the file open the mode cannot change;
+        // waiting for it would only stall the close, and the last connection cleans up anyway.
+        if (m_writeAheadLog) {
+            sqlite3_busy_timeout(m_db, 0);
+            exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            m_writeAheadLog = false;
+        }
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     m_path.clear();
+}
+
+bool Database::queryText(const QString& sql, QString* result, QString* error)
+{
+    Statement statement(*this, sql);
+    if (!statement.isValid()) {
+        if (error)
+            *error = statement.error();
+        return false;
+    }
+    const bool row = statement.step();
+    if (!row && !statement.error().isEmpty()) {
+        if (error)
+            *error = statement.error();
+        return false;
+    }
+    *result = row ? statement.text(0) : QString();
+    return true;
 }
 
 bool Database::exec(const QString& sql, QString* error)
@@ -207,8 +249,7 @@ bool Statement::exec()
     if (!m_stmt)
         return false;
     m_error.clear();
-    while (step()) {
-    }
+    while (step()) { }
     return m_error.isEmpty();
 }
 

@@ -23,6 +23,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     bool open(const QString& path, OpenMode mode, QString* error = nullptr);
+    /// Moves the open file to a write-ahead log with full sync (see Database.cpp), until close() makes
+    /// it a single file with a rollback journal again. Writes to the file, so call it only once the
+    /// file is known to be the one wanted.
+    bool useWriteAheadLog(QString* error = nullptr);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -38,9 +42,13 @@ public:
     bool commit(QString* error = nullptr) { return exec(QStringLiteral("COMMIT"), error); }
     void rollback() { exec(QStringLiteral("ROLLBACK")); }
 
+    /// Runs a statement and gives the first column of its first row as text (empty without a row).
+    bool queryText(const QString& sql, QString* result, QString* error = nullptr);
+
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_writeAheadLog = false;
 };
 
 class Statement

@@ -72,6 +72,23 @@ lxw_format* GridExcelExport::cellFormat(Qt::Alignment alignment, CellKind kind)
     return format;
 }
 
+QString GridExcelExport::cellText(const QString& text)
+{
+    // The library takes C strings: a NUL would end the cell there. The workbook's XML cannot carry
+    // one anyway, so it is left out, as the other exporters leave it out.
+    QString out = text.contains(QChar(0)) ? QString(text).remove(QChar(0)) : text;
+    // The library counts characters, the spreadsheet UTF-16 units; cutting by units satisfies both.
+    if (out.size() > MaxCellCharacters) {
+        int keep = MaxCellCharacters - 1;
+        if (out.at(keep - 1).isHighSurrogate())
+            --keep;
+        out.truncate(keep);
+        out += QChar(0x2026);
+        ++m_truncatedCells;
+    }
+    return out;
+}
+
 bool GridExcelExport::startSheet()
 {
     ++m_sheetCount;
@@ -89,7 +106,7 @@ bool GridExcelExport::startSheet()
     worksheet_repeat_rows(m_sheet, 0, 0);
     m_widest.assign(m_visible.size(), 0);
     for (size_t c = 0; c < m_visible.size(); ++c) {
-        const QString& title = m_visible[c]->title;
+        const QString title = cellText(m_visible[c]->title);
         const lxw_error rc
             = worksheet_write_string(m_sheet, 0, lxw_col_t(c), title.toUtf8().constData(), m_titleFormat);
         if (rc != LXW_NO_ERROR) {
@@ -155,6 +172,7 @@ bool GridExcelExport::writeRow(int row, int sheetRow)
                 rc = worksheet_write_datetime(m_sheet, sheetRow, col, &when, cellFormat(column->alignment, kind));
             } else {
                 // A stored text that is no date is shown as it is, as the grid does.
+                shown = cellText(shown);
                 rc = worksheet_write_string(m_sheet, sheetRow, col, shown.toUtf8().constData(),
                                             cellFormat(column->alignment, CellKind::Plain));
             }
@@ -162,7 +180,7 @@ bool GridExcelExport::writeRow(int row, int sheetRow)
         }
         case Dataset::FieldType::Text:
         case Dataset::FieldType::Memo:
-            shown = data->displayText(row, column->field);
+            shown = cellText(data->displayText(row, column->field));
             rc = worksheet_write_string(m_sheet, sheetRow, col, shown.toUtf8().constData(),
                                         cellFormat(column->alignment, CellKind::Plain));
             break;
@@ -219,6 +237,7 @@ bool GridExcelExport::writeDocument()
     format_set_bold(m_titleFormat);
     format_set_align(m_titleFormat, LXW_ALIGN_CENTER);
     m_sheetCount = 0;
+    m_truncatedCells = 0;
     if (!startSheet())
         return false;
 

@@ -40,6 +40,12 @@ public:
     void setMaxRowsPerSheet(int rows);
     int maxRowsPerSheet() const { return m_maxRowsPerSheet; }
 
+    /// Characters one cell holds. A longer text (a catalogue written by another tool may have one) is
+    /// cut to this length, its last character "…", rather than failing the export.
+    static constexpr int MaxCellCharacters = 32767;
+    /// Cells of the last export that were cut to MaxCellCharacters.
+    int truncatedCells() const { return m_truncatedCells; }
+
 protected:
     bool writeDocument() override;
     bool saveDocument() override;
@@ -52,6 +58,8 @@ private:
     void finishSheet();
     bool writeRow(int row, int sheetRow);
     lxw_format* cellFormat(Qt::Alignment alignment, CellKind kind);
+    /// The text a cell can hold: without NUL characters, cut to MaxCellCharacters.
+    QString cellText(const QString& text);
 
     Orientation m_orientation = Orientation::Portrait;
     bool m_autoFit = false;
@@ -63,6 +71,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     int m_sheetCount = 0;
+    int m_truncatedCells = 0;
     lxw_format* m_titleFormat = nullptr;
     QHash<int, lxw_format*> m_formats;
     std::vector<const RecordColumn*> m_visible;
