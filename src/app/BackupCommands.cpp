@@ -258,7 +258,7 @@ bool BackupCommands::saveBackup(const QString& archivePath)
         QStringList names;
         for (const QString& file : result.skipped)
             names << QDir::toNativeSeparators(QDir(dataFolder).relativeFilePath(file));
-        MessageService::warning(m_mainForm, BackupSkippedText + names.join(QLatin1Char('\n')));
+        MessageService::warning(m_window, BackupSkippedText + names.join(QLatin1Char('\n')));
     }
     return result.ok();
 }

@@ -182,7 +182,7 @@ void ExportCommands::exportList(Target target)
     if (exported) {
         if (excelExport && excelExport->truncatedCells() > 0)
             MessageService::information(
-                m_mainForm,
+                m_window,
                 QStringLiteral("Таблица экспортирована. Значений, обрезанных до 32 767 символов (больше "
                                "ячейка Microsoft Excel не вмещает): %1.")
                     .arg(excelExport->truncatedCells()));
