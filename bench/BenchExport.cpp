@@ -131,10 +131,10 @@ int main(int argc, char* argv[])
     QElapsedTimer timer;
     timer.start();
     shell.start(QStringLiteral("sqlite3"),
-                {QStringLiteral("-csv"), QStringLiteral("-header"), database,
-                 QStringLiteral("SELECT Диски.Number AS \"Номер диска\", Содержимое.Content AS \"Содержимое\" "
-                                "FROM Содержимое, Диски WHERE Диски.Key = Содержимое.LinkKey "
-                                "ORDER BY Диски.Number, Содержимое.Key")});
+                { QStringLiteral("-csv"), QStringLiteral("-header"), database,
+                  QStringLiteral("SELECT Диски.Number AS \"Номер диска\", Содержимое.Content AS \"Содержимое\" "
+                                 "FROM Содержимое, Диски WHERE Диски.Key = Содержимое.LinkKey "
+                                 "ORDER BY Диски.Number, Содержимое.Key") });
     if (!shell.waitForFinished(600000) || shell.exitCode() != 0) {
         std::fprintf(stderr, "sqlite3 failed: %s\n", shell.readAllStandardError().constData());
         return 1;

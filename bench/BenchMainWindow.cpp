@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
     MessageService::setInstance(&messages);
     QElapsedTimer timer;
     timer.start();
-    Application program({QStringLiteral("-basepath=") + folder},
+    Application program({ QStringLiteral("-basepath=") + folder },
                         std::make_unique<AppSettings>(temp.path() + QStringLiteral("/settings.ini")));
     MainForm* form = program.mainForm();
     form->show();
@@ -82,7 +82,8 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         std::printf("clearing the search (all rows back) on %s: %lld ms\n", name, timer.elapsed());
 
-        DataGrid* grid = form->findChild<DataGrid*>(page == 0 ? QStringLiteral("DiskGrid") : QStringLiteral("AllConGrid"));
+        DataGrid* grid
+            = form->findChild<DataGrid*>(page == 0 ? QStringLiteral("DiskGrid") : QStringLiteral("AllConGrid"));
         timer.restart();
         clickTitle(grid, 1);
         QApplication::processEvents();

@@ -73,8 +73,7 @@ int main(int argc, char* argv[])
     const int found = data.conQuery()->rowCount();
 
     step.restart();
-    for (int i = 0; i < 1000 && data.diskQuery()->next(); ++i) {
-    }
+    for (int i = 0; i < 1000 && data.diskQuery()->next(); ++i) { }
     const qint64 scroll = step.elapsed();
 
     std::printf("disks %d, content items %d, history %d\n", data.diskTable()->rowCount(),

@@ -12,13 +12,15 @@
 
 namespace {
 
-const QStringList RussianWords = {"Война", "мир", "Сталкер", "Солярис", "зеркало", "Иван", "детство", "ночь",
-                                  "Москва", "слезам", "не", "верит", "брат", "ирония", "судьбы", "лёгким",
-                                  "паром", "Ёжик", "в", "тумане", "Бриллиантовая", "рука", "кавказская",
-                                  "пленница", "золотой", "телёнок", "двенадцать", "стульев", "сборник", "музыка"};
-const QStringList LatinWords = {"Star", "Wars", "Matrix", "Alien", "Blade", "Runner", "Godfather", "Pulp",
-                                "Fiction", "Amélie", "Heat", "Collection", "Season", "Episode", "Live", "Best",
-                                "of", "Linux", "Backup", "Photos", "Documents", "Games", "Soundtrack", "Remastered"};
+const QStringList RussianWords
+    = { "Война",   "мир",     "Сталкер",    "Солярис", "зеркало",       "Иван",   "детство",    "ночь",
+        "Москва",  "слезам",  "не",         "верит",   "брат",          "ирония", "судьбы",     "лёгким",
+        "паром",   "Ёжик",    "в",          "тумане",  "Бриллиантовая", "рука",   "кавказская", "пленница",
+        "золотой", "телёнок", "двенадцать", "стульев", "сборник",       "музыка" };
+const QStringList LatinWords
+    = { "Star",    "Wars",   "Matrix", "Alien",      "Blade",     "Runner",  "Godfather",  "Pulp",
+        "Fiction", "Amélie", "Heat",   "Collection", "Season",    "Episode", "Live",       "Best",
+        "of",      "Linux",  "Backup", "Photos",     "Documents", "Games",   "Soundtrack", "Remastered" };
 
 QString title(std::mt19937& rng, int words)
 {
@@ -56,7 +58,8 @@ bool generateCatalogue(const QString& folder, const GeneratorOptions& options, Q
         return false;
     std::mt19937 rng(options.seed);
 
-    const QStringList categories = {"Фильмы", "Сериалы", "Музыка", "Игры", "Софт", "Фото", "Документы", "Мультфильмы"};
+    const QStringList categories
+        = { "Фильмы", "Сериалы", "Музыка", "Игры", "Софт", "Фото", "Документы", "Мультфильмы" };
     {
         Statement st(db, QStringLiteral("INSERT INTO Категории (Category, Movie) VALUES (?, ?)"));
         for (int i = 0; i < categories.size(); ++i) {
@@ -69,21 +72,24 @@ bool generateCatalogue(const QString& folder, const GeneratorOptions& options, Q
     const int people = 30;
     {
         Statement st(db, QStringLiteral("INSERT INTO Люди (Name) VALUES (?)"));
-        const QStringList names = {"Иван", "Пётр", "Анна", "Мария", "Алексей", "Ольга", "John", "Kate"};
+        const QStringList names = { "Иван", "Пётр", "Анна", "Мария", "Алексей", "Ольга", "John", "Kate" };
         for (int i = 0; i < people; ++i) {
             st.bind(1, QStringLiteral("%1 %2").arg(names[i % names.size()]).arg(i + 1).left(15));
             if (!run(st, error))
                 return false;
         }
     }
-    Statement disk(db, QStringLiteral("INSERT INTO Диски (Number, Title, Home, DateOut, Who, Comment, Cat0, Cat1, Cat2, "
-                                      "Cat3, Cat4, Cat5, Cat6, Cat7, DateAdd, DiskType) VALUES "
-                                      "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Statement disk(db,
+                   QStringLiteral("INSERT INTO Диски (Number, Title, Home, DateOut, Who, Comment, Cat0, Cat1, Cat2, "
+                                  "Cat3, Cat4, Cat5, Cat6, Cat7, DateAdd, DiskType) VALUES "
+                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     Statement item(db, QStringLiteral("INSERT INTO Содержимое (LinkKey, Content, Comment) VALUES (?, ?, ?)"));
-    Statement movie(db, QStringLiteral("INSERT INTO Кино (ConKey, Title, OrigTitle, Year, Genre, Country, Director, "
-                                       "Duration, RatingKinoPoisk, RatingIMDB, MPAA, Description) VALUES "
-                                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    Statement history(db, QStringLiteral("INSERT INTO История (DiskKey, PeopleKey, DateOut, DateBack) VALUES (?, ?, ?, ?)"));
+    Statement movie(db,
+                    QStringLiteral("INSERT INTO Кино (ConKey, Title, OrigTitle, Year, Genre, Country, Director, "
+                                   "Duration, RatingKinoPoisk, RatingIMDB, MPAA, Description) VALUES "
+                                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Statement history(
+        db, QStringLiteral("INSERT INTO История (DiskKey, PeopleKey, DateOut, DateBack) VALUES (?, ?, ?, ?)"));
     const QDate start(2005, 1, 1);
     for (int d = 0; d < options.disks; ++d) {
         const bool lent = rng() % 10 == 0;
@@ -96,10 +102,11 @@ bool generateCatalogue(const QString& folder, const GeneratorOptions& options, Q
         disk.bind(3, lent ? 0 : 1);
         disk.bind(4, lent ? QVariant(added.addDays(30)) : QVariant());
         disk.bind(5, lent ? QVariant(who) : QVariant());
-        disk.bind(6, rng() % 5 == 0 ? QVariant(QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}"
-                                                              "\\f0\\fs20 \\'cf\\'f0\\'e8\\'ec\\'e5\\'f0 %1\\par}")
-                                                   .arg(d))
-                                    : QVariant());
+        disk.bind(6,
+                  rng() % 5 == 0 ? QVariant(QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}"
+                                                           "\\f0\\fs20 \\'cf\\'f0\\'e8\\'ec\\'e5\\'f0 %1\\par}")
+                                                .arg(d))
+                                 : QVariant());
         for (int c = 0; c < 8; ++c)
             disk.bind(7 + c, (c == category || rng() % 20 == 0) ? 1 : 0);
         disk.bind(15, added);

@@ -4,7 +4,8 @@
 
 #include <QString>
 
-struct GeneratorOptions {
+struct GeneratorOptions
+{
     int disks = 20000;
     int itemsPerDisk = 50;
     unsigned seed = 1;

@@ -96,7 +96,7 @@ public:
     /// Starts the program and waits until its first showing has opened the catalogue.
     std::unique_ptr<Application> start()
     {
-        auto app = std::make_unique<Application>(QStringList{QStringLiteral("-basepath=") + m_dataFolder},
+        auto app = std::make_unique<Application>(QStringList { QStringLiteral("-basepath=") + m_dataFolder },
                                                  std::make_unique<AppSettings>(m_ini));
         app->mainForm()->show();
         if (!QTest::qWaitFor([&] { return app->mainForm()->isStarted(); }, 5000))

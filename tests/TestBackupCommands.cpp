@@ -85,9 +85,6 @@ QByteArray noise(int size, quint32 seed)
     return out;
 }
 
-
-
-
 QStringList fileNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -993,9 +990,12 @@ void TestBackupCommands::fileButtonPicksArchive_data()
 {
     QTest::addColumn<QString>("picked"); // what the save dialog returns; empty when cancelled
     QTest::addColumn<QString>("shown");
-    QTest::newRow("with extension") << "/backups/auto.kvb" << "/backups/auto.kvb";
-    QTest::newRow("without extension") << "/backups/auto" << "/backups/auto.kvb";
-    QTest::newRow("cancelled") << "" << "/old/auto.kvb";
+    QTest::newRow("with extension") << "/backups/auto.kvb"
+                                    << "/backups/auto.kvb";
+    QTest::newRow("without extension") << "/backups/auto"
+                                       << "/backups/auto.kvb";
+    QTest::newRow("cancelled") << ""
+                               << "/old/auto.kvb";
 }
 
 void TestBackupCommands::fileButtonPicksArchive()

@@ -48,7 +48,7 @@ private:
     QString m_file;
     std::unique_ptr<BaseDataModule> m_data;
     std::unique_ptr<CatalogueModel> m_model;
-    FixedClock m_clock{QDateTime(QDate(2025, 3, 14), QTime(12, 0))};
+    FixedClock m_clock { QDateTime(QDate(2025, 3, 14), QTime(12, 0)) };
     qint64 m_music = 0, m_film = 0, m_lent = 0;
     qint64 m_ivan = 0, m_anna = 0;
 };
@@ -58,14 +58,15 @@ void TestCatalogueModel::init()
     Clock::setInstance(&m_clock);
     m_dir = new QTemporaryDir;
     m_file = TestSupport::createCatalogue(m_dir->path());
-    m_ivan = TestSupport::addRow(m_file, "Люди", {{"Name", "Иван"}});
-    m_anna = TestSupport::addRow(m_file, "Люди", {{"Name", "Анна"}});
-    TestSupport::addRow(m_file, "Категории", {{"Category", "Музыка"}, {"Movie", 0}});
-    TestSupport::addRow(m_file, "Категории", {{"Category", "Фильмы"}, {"Movie", 1}});
-    m_music = TestSupport::addDisk(m_file, 1, "Альбом", {{"Cat0", 1}});
-    m_film = TestSupport::addDisk(m_file, 2, "Кино", {{"Cat1", 1}});
-    m_lent = TestSupport::addDisk(m_file, 5, "Отданный", {{"Cat0", 1}, {"Home", 0}, {"Who", 1}, {"DateOut", "2025-01-10"}});
-    TestSupport::addRow(m_file, "История", {{"DiskKey", m_lent}, {"PeopleKey", 1}, {"DateOut", "2025-01-10"}});
+    m_ivan = TestSupport::addRow(m_file, "Люди", { { "Name", "Иван" } });
+    m_anna = TestSupport::addRow(m_file, "Люди", { { "Name", "Анна" } });
+    TestSupport::addRow(m_file, "Категории", { { "Category", "Музыка" }, { "Movie", 0 } });
+    TestSupport::addRow(m_file, "Категории", { { "Category", "Фильмы" }, { "Movie", 1 } });
+    m_music = TestSupport::addDisk(m_file, 1, "Альбом", { { "Cat0", 1 } });
+    m_film = TestSupport::addDisk(m_file, 2, "Кино", { { "Cat1", 1 } });
+    m_lent = TestSupport::addDisk(m_file, 5, "Отданный",
+                                  { { "Cat0", 1 }, { "Home", 0 }, { "Who", 1 }, { "DateOut", "2025-01-10" } });
+    TestSupport::addRow(m_file, "История", { { "DiskKey", m_lent }, { "PeopleKey", 1 }, { "DateOut", "2025-01-10" } });
     // Item counts differ between the disks, so that a list narrowed the wrong way shows other rows.
     TestSupport::addContent(m_file, m_music, "Песня 1");
     TestSupport::addContent(m_file, m_film, "Фильм 1");
@@ -112,12 +113,18 @@ void TestCatalogueModel::listFilterForms_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("condition");
     using K = ListFilter::Kind;
-    QTest::newRow("none") << int(K::None) << -1 << "" << "";
-    QTest::newRow("in stock") << int(K::InStock) << -1 << "Home='True'" << "Home LIKE True";
-    QTest::newRow("lent") << int(K::Lent) << -1 << "Home='False'" << "Home LIKE False";
-    QTest::newRow("first category") << int(K::Category) << 0 << "Cat0='true'" << "Cat0 LIKE True";
-    QTest::newRow("last category") << int(K::Category) << 9 << "Cat9='true'" << "Cat9 LIKE True";
-    QTest::newRow("films") << int(K::Movie) << -1 << "Cat1='true'" << "Cat1 LIKE True";
+    QTest::newRow("none") << int(K::None) << -1 << ""
+                          << "";
+    QTest::newRow("in stock") << int(K::InStock) << -1 << "Home='True'"
+                              << "Home LIKE True";
+    QTest::newRow("lent") << int(K::Lent) << -1 << "Home='False'"
+                          << "Home LIKE False";
+    QTest::newRow("first category") << int(K::Category) << 0 << "Cat0='true'"
+                                    << "Cat0 LIKE True";
+    QTest::newRow("last category") << int(K::Category) << 9 << "Cat9='true'"
+                                   << "Cat9 LIKE True";
+    QTest::newRow("films") << int(K::Movie) << -1 << "Cat1='true'"
+                           << "Cat1 LIKE True";
 }
 
 void TestCatalogueModel::listFilterForms()
@@ -127,7 +134,7 @@ void TestCatalogueModel::listFilterForms()
     QFETCH(QString, expression);
     QFETCH(QString, condition);
     open();
-    const ListFilter filter{ListFilter::Kind(kind), category};
+    const ListFilter filter { ListFilter::Kind(kind), category };
     QCOMPARE(filter.filterExpression(m_data->catTable()), expression);
     QCOMPARE(filter.sqlCondition(m_data->catTable()), condition);
     QCOMPARE(filter.isActive(), kind != int(ListFilter::Kind::None));
@@ -144,14 +151,14 @@ void TestCatalogueModel::listFilterNarrowsBothLists()
     QCOMPARE(m_model->listFilter(), ListFilter::lent());
     QCOMPARE(m_data->diskQuery()->rowCount(), 1);
     QCOMPARE(m_data->diskQuery()->value("Key").toLongLong(), m_lent);
-    QCOMPARE(contents(m_data->conQuery()), QStringList({"Отданное 1", "Отданное 2", "Отданное 3"}));
+    QCOMPARE(contents(m_data->conQuery()), QStringList({ "Отданное 1", "Отданное 2", "Отданное 3" }));
 
     QVERIFY(m_model->setListFilter(ListFilter::inStock()));
     QCOMPARE(m_data->diskQuery()->rowCount(), 2);
-    QCOMPARE(contents(m_data->conQuery()), QStringList({"Песня 1", "Фильм 1", "Фильм 2"}));
+    QCOMPARE(contents(m_data->conQuery()), QStringList({ "Песня 1", "Фильм 1", "Фильм 2" }));
 
     QVERIFY(m_model->setListFilter(ListFilter::inCategory(0)));
-    QCOMPARE(contents(m_data->conQuery()), QStringList({"Отданное 1", "Отданное 2", "Отданное 3", "Песня 1"}));
+    QCOMPARE(contents(m_data->conQuery()), QStringList({ "Отданное 1", "Отданное 2", "Отданное 3", "Песня 1" }));
 
     QVERIFY(m_model->setListFilter(ListFilter::none()));
     QVERIFY(!m_data->diskQuery()->isFiltered());
@@ -225,7 +232,7 @@ void TestCatalogueModel::newDiskDefaults()
     const QString row = TestSupport::querySql(m_file,
                                               "SELECT Number || ' ' || DateAdd || ' ' || DiskType || ' ' || Home "
                                               "FROM Диски WHERE Key = ?",
-                                              {key})
+                                              { key })
                             .toString();
     QCOMPARE(row, QStringLiteral("%1 2025-03-14 2 1").arg(expected));
 }
@@ -235,22 +242,23 @@ void TestCatalogueModel::lendAndReturn()
     open();
     QVERIFY(m_model->lendDisk(m_music, m_anna, QDate(2025, 3, 1)));
     QCOMPARE(TestSupport::querySql(m_file, "SELECT Home || ' ' || Who || ' ' || DateOut FROM Диски WHERE Key = ?",
-                                   {m_music})
+                                   { m_music })
                  .toString(),
              QStringLiteral("0 %1 2025-03-01").arg(m_anna));
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ? AND PeopleKey = ? "
-                                           "AND DateOut = '2025-03-01' AND DateBack IS NULL",
-                                   {m_music, m_anna})
+    QCOMPARE(TestSupport::querySql(m_file,
+                                   "SELECT COUNT(*) FROM История WHERE DiskKey = ? AND PeopleKey = ? "
+                                   "AND DateOut = '2025-03-01' AND DateBack IS NULL",
+                                   { m_music, m_anna })
                  .toInt(),
              1);
     QVERIFY(m_model->returnDisk(m_music, QDate(2025, 3, 14)));
     QCOMPARE(TestSupport::querySql(m_file,
                                    "SELECT Home || ' ' || ifnull(Who, '-') || ' ' || ifnull(DateOut, '-') FROM Диски "
                                    "WHERE Key = ?",
-                                   {m_music})
+                                   { m_music })
                  .toString(),
              QStringLiteral("1 - -"));
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT DateBack FROM История WHERE DiskKey = ?", {m_music}).toString(),
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT DateBack FROM История WHERE DiskKey = ?", { m_music }).toString(),
              QStringLiteral("2025-03-14"));
     // The program's own datasets say the same as the file.
     QVERIFY(m_data->diskTable()->locate("Key", m_music));
@@ -261,12 +269,13 @@ void TestCatalogueModel::lendAndReturn()
 // history row saying otherwise.
 void TestCatalogueModel::lendIsOneTransaction()
 {
-    TestSupport::execSql(m_file, "CREATE TRIGGER refuse BEFORE UPDATE ON Диски BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    TestSupport::execSql(m_file,
+                         "CREATE TRIGGER refuse BEFORE UPDATE ON Диски BEGIN SELECT RAISE(ABORT, 'refused'); END");
     open();
     QString error;
     QVERIFY(!m_model->lendDisk(m_music, m_anna, QDate(2025, 3, 1), &error));
     QVERIFY2(error.contains("refused"), qPrintable(error));
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ?", {m_music}).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ?", { m_music }).toInt(), 0);
     QCOMPARE(m_data->historyTable()->findRow("DiskKey", m_music), -1);
     QCOMPARE(m_data->diskTable()->state(), Dataset::State::Browse);
     QVERIFY(m_data->diskTable()->locate("Key", m_music));
@@ -275,16 +284,17 @@ void TestCatalogueModel::lendIsOneTransaction()
     TestSupport::execSql(m_file, "DROP TRIGGER refuse");
     QVERIFY(m_model->lendDisk(m_music, m_anna, QDate(2025, 3, 2)));
     m_model->close();
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT DateOut FROM История WHERE DiskKey = ?", {m_music}).toString(),
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT DateOut FROM История WHERE DiskKey = ?", { m_music }).toString(),
              QStringLiteral("2025-03-02"));
 }
 
 void TestCatalogueModel::returnIsOneTransaction()
 {
-    TestSupport::execSql(m_file, "CREATE TRIGGER refuse BEFORE UPDATE ON Диски BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    TestSupport::execSql(m_file,
+                         "CREATE TRIGGER refuse BEFORE UPDATE ON Диски BEGIN SELECT RAISE(ABORT, 'refused'); END");
     open();
     QVERIFY(!m_model->returnDisk(m_lent, QDate(2025, 3, 14)));
-    QVERIFY(TestSupport::querySql(m_file, "SELECT DateBack FROM История WHERE DiskKey = ?", {m_lent}).isNull());
+    QVERIFY(TestSupport::querySql(m_file, "SELECT DateBack FROM История WHERE DiskKey = ?", { m_lent }).isNull());
     const int row = m_data->historyTable()->findRow("DiskKey", m_lent);
     QVERIFY(row >= 0);
     QVERIFY(m_data->historyTable()->isNull(row, m_data->historyTable()->fieldIndex("DateBack")));
@@ -306,13 +316,13 @@ void TestCatalogueModel::validation_data()
     QTest::newRow("fine") << qint64(7) << true << false << true << true << QStringList();
     QTest::newRow("its own number") << qint64(1) << true << false << true << true << QStringList();
     QTest::newRow("largest number") << qint64(999999) << true << false << true << true << QStringList();
-    QTest::newRow("zero") << qint64(0) << true << false << true << true << QStringList{number};
-    QTest::newRow("beyond six digits") << qint64(1000000) << true << false << true << true << QStringList{number};
-    QTest::newRow("another disk's number") << qint64(2) << true << false << true << true << QStringList{taken};
-    QTest::newRow("lent to nobody") << qint64(1) << false << false << true << true << QStringList{who};
+    QTest::newRow("zero") << qint64(0) << true << false << true << true << QStringList { number };
+    QTest::newRow("beyond six digits") << qint64(1000000) << true << false << true << true << QStringList { number };
+    QTest::newRow("another disk's number") << qint64(2) << true << false << true << true << QStringList { taken };
+    QTest::newRow("lent to nobody") << qint64(1) << false << false << true << true << QStringList { who };
     QTest::newRow("lent with borrower") << qint64(1) << false << true << true << true << QStringList();
     QTest::newRow("everything wrong, in order")
-        << qint64(5) << false << false << false << false << QStringList{taken, who, items, cats};
+        << qint64(5) << false << false << false << false << QStringList { taken, who, items, cats };
 }
 
 void TestCatalogueModel::validation()
@@ -349,8 +359,8 @@ void TestCatalogueModel::editSessionKeepsOrDiscards()
     TestSupport::addContent(m_file, key, "Набрано");
     const DiskEditSession::Outcome gone = session.finish(true);
     QVERIFY2(gone.message.isEmpty(), qPrintable(gone.error));
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", {key}).toInt(), 0);
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", {key}).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", { key }).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { key }).toInt(), 0);
     QVERIFY(!QFileInfo::exists(picture));
     QCOMPARE(m_data->conTable()->master(), m_data->diskQuery());
 
@@ -364,9 +374,10 @@ void TestCatalogueModel::editSessionKeepsOrDiscards()
     const DiskEditSession::Outcome kept = session.finish(false);
     QVERIFY(kept.message.isEmpty());
     QCOMPARE(kept.diskKey, m_film);
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT PeopleKey || ' ' || DateOut FROM История WHERE DiskKey = ?", {m_film})
-                 .toString(),
-             QStringLiteral("%1 2025-03-14").arg(m_ivan));
+    QCOMPARE(
+        TestSupport::querySql(m_file, "SELECT PeopleKey || ' ' || DateOut FROM История WHERE DiskKey = ?", { m_film })
+            .toString(),
+        QStringLiteral("%1 2025-03-14").arg(m_ivan));
 }
 
 void TestCatalogueModel::editSessionReturnThenLend()
@@ -385,11 +396,11 @@ void TestCatalogueModel::editSessionReturnThenLend()
     session.setLendDate(QDate(2025, 1, 10));
     QVERIFY(m_data->diskTable()->post());
     QVERIFY(session.finish(false).message.isEmpty());
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ?", {m_lent}).toInt(), 2);
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ? AND DateBack IS NULL",
-                                   {m_lent})
-                 .toInt(),
-             1);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ?", { m_lent }).toInt(), 2);
+    QCOMPARE(
+        TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DiskKey = ? AND DateBack IS NULL", { m_lent })
+            .toInt(),
+        1);
 }
 
 void TestCatalogueModel::firstContentPictureAndCounts()
@@ -397,7 +408,8 @@ void TestCatalogueModel::firstContentPictureAndCounts()
     open();
     QCOMPARE(m_model->contentCount(), qint64(6));
     QCOMPARE(m_model->firstContentPicture(m_lent), QString());
-    const qint64 third = TestSupport::querySql(m_file, "SELECT Key FROM Содержимое WHERE Content = 'Отданное 3'").toLongLong();
+    const qint64 third
+        = TestSupport::querySql(m_file, "SELECT Key FROM Содержимое WHERE Content = 'Отданное 3'").toLongLong();
     const QString path = PictureFiles::contentPicturePath(m_model->dataFolder(), third);
     QVERIFY(PictureFiles::storePicture("jpeg", path));
     QCOMPARE(m_model->firstContentPicture(m_lent), path);
@@ -414,7 +426,7 @@ void TestCatalogueModel::addDiskTypeTellsListeners()
     const QVariant key = m_model->addDiskType("Blu-ray");
     QVERIFY(key.isValid());
     QCOMPARE(types.count(), 1);
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT DiskType FROM Носитель WHERE Key = ?", {key}).toString(),
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT DiskType FROM Носитель WHERE Key = ?", { key }).toString(),
              QStringLiteral("Blu-ray"));
     QCOMPARE(m_data->diskTypeName(key), QStringLiteral("Blu-ray"));
 }

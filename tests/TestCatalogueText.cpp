@@ -53,16 +53,17 @@ void TestCatalogueText::escapedTextMatchesItself()
     QTemporaryDir dir;
     const QString file = TestSupport::createCatalogue(dir.path());
     int number = 0;
-    for (const char* title : {"Скидка 50% всем", "Скидка 500 всем", "file_name [draft]", "fileXname [draft]", "a^b"})
+    for (const char* title : { "Скидка 50% всем", "Скидка 500 всем", "file_name [draft]", "fileXname [draft]", "a^b" })
         TestSupport::addDisk(file, ++number, QString::fromUtf8(title));
-    const struct {
+    const struct
+    {
         const char* typed;
         int count;
-    } cases[] = {{"50%", 1}, {"_name", 1}, {"[draft]", 2}, {"e_n", 1}, {"^", 1}, {"СКИДКА", 2}};
+    } cases[] = { { "50%", 1 }, { "_name", 1 }, { "[draft]", 2 }, { "e_n", 1 }, { "^", 1 }, { "СКИДКА", 2 } };
     for (const auto& c : cases) {
-        const QString pattern
-            = QStringLiteral("%") + escapeLikePattern(QString::fromUtf8(c.typed), EscapeMode::Like) + QStringLiteral("%");
-        QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Диски WHERE Title LIKE ?", {pattern}).toInt(),
+        const QString pattern = QStringLiteral("%") + escapeLikePattern(QString::fromUtf8(c.typed), EscapeMode::Like)
+            + QStringLiteral("%");
+        QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Диски WHERE Title LIKE ?", { pattern }).toInt(),
                  c.count);
     }
 }
@@ -72,11 +73,15 @@ void TestCatalogueText::movieCondition_data()
     QTest::addColumn<QList<bool>>("movieFlags");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("none defined") << QList<bool>{} << "Key=100000" << "Key=100000";
-    QTest::newRow("no film category") << QList<bool>{false, false} << "Key=100000" << "Key=100000";
-    QTest::newRow("positions 1 and 4") << QList<bool>{false, true, false, false, true}
-                                       << "Cat1 LIKE True OR Cat4 LIKE True" << "Cat1='true' OR Cat4='true'";
-    QTest::newRow("first only") << QList<bool>{true} << "Cat0 LIKE True" << "Cat0='true'";
+    QTest::newRow("none defined") << QList<bool> {} << "Key=100000"
+                                  << "Key=100000";
+    QTest::newRow("no film category") << QList<bool> { false, false } << "Key=100000"
+                                      << "Key=100000";
+    QTest::newRow("positions 1 and 4") << QList<bool> { false, true, false, false, true }
+                                       << "Cat1 LIKE True OR Cat4 LIKE True"
+                                       << "Cat1='true' OR Cat4='true'";
+    QTest::newRow("first only") << QList<bool> { true } << "Cat0 LIKE True"
+                                << "Cat0='true'";
 }
 
 void TestCatalogueText::movieCondition()
@@ -87,7 +92,8 @@ void TestCatalogueText::movieCondition()
     QTemporaryDir dir;
     const QString file = TestSupport::createCatalogue(dir.path());
     for (int i = 0; i < movieFlags.size(); ++i)
-        TestSupport::addRow(file, "Категории", {{"Category", QStringLiteral("C%1").arg(i)}, {"Movie", movieFlags[i]}});
+        TestSupport::addRow(file, "Категории",
+                            { { "Category", QStringLiteral("C%1").arg(i) }, { "Movie", movieFlags[i] } });
     Database db;
     QVERIFY(db.open(file, Database::OpenMode::ExistingOnly));
     Dataset categories(&db, "CatTable");
@@ -101,11 +107,16 @@ void TestCatalogueText::mpaa_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("G") << "G" << "Нет возрастных ограничений";
-    QTest::newRow("PG") << "PG" << "Рекомендуется присутствие родителей";
-    QTest::newRow("PG-13") << "PG-13" << "Детям до 13 лет просмотр не желателен";
-    QTest::newRow("R") << "R" << "Лицам до 17 лет обязательно присутствие взрослого";
-    QTest::newRow("NC-17") << "NC-17" << "Лицам до 17 лет просмотр запрещён";
+    QTest::newRow("G") << "G"
+                       << "Нет возрастных ограничений";
+    QTest::newRow("PG") << "PG"
+                        << "Рекомендуется присутствие родителей";
+    QTest::newRow("PG-13") << "PG-13"
+                           << "Детям до 13 лет просмотр не желателен";
+    QTest::newRow("R") << "R"
+                       << "Лицам до 17 лет обязательно присутствие взрослого";
+    QTest::newRow("NC-17") << "NC-17"
+                           << "Лицам до 17 лет просмотр запрещён";
     const QString legend = mpaaHint(QString());
     QTest::newRow("lower case gets the legend") << "pg" << legend;
     QTest::newRow("unknown gets the legend") << "TV-MA" << legend;

@@ -67,15 +67,15 @@ void TestDataModule::init()
 {
     m_dir = new QTemporaryDir;
     m_file = TestSupport::createCatalogue(m_dir->path());
-    TestSupport::addRow(m_file, "Люди", {{"Name", "Иван"}});
-    TestSupport::addRow(m_file, "Люди", {{"Name", "Анна"}});
-    TestSupport::addRow(m_file, "Категории", {{"Category", "Фильмы"}, {"Movie", 1}});
-    m_disk1 = TestSupport::addDisk(m_file, 1, "Первый", {{"DiskType", 3}});
-    m_disk2 = TestSupport::addDisk(m_file, 2, "Второй", {{"Home", 0}, {"Who", 1}, {"DateOut", "2024-05-01"}});
+    TestSupport::addRow(m_file, "Люди", { { "Name", "Иван" } });
+    TestSupport::addRow(m_file, "Люди", { { "Name", "Анна" } });
+    TestSupport::addRow(m_file, "Категории", { { "Category", "Фильмы" }, { "Movie", 1 } });
+    m_disk1 = TestSupport::addDisk(m_file, 1, "Первый", { { "DiskType", 3 } });
+    m_disk2 = TestSupport::addDisk(m_file, 2, "Второй", { { "Home", 0 }, { "Who", 1 }, { "DateOut", "2024-05-01" } });
     m_item1a = TestSupport::addContent(m_file, m_disk1, "Фильм А");
     m_item1b = TestSupport::addContent(m_file, m_disk1, "Фильм Б");
     m_item2a = TestSupport::addContent(m_file, m_disk2, "Музыка");
-    TestSupport::addRow(m_file, "Кино", {{"ConKey", m_item1a}, {"Title", "Film A"}, {"Year", "1999"}});
+    TestSupport::addRow(m_file, "Кино", { { "ConKey", m_item1a }, { "Title", "Film A" }, { "Year", "1999" } });
 }
 
 void TestDataModule::cleanup()
@@ -91,8 +91,8 @@ void TestDataModule::openPositionsEveryDataset()
     QSignalSpy diskScrolled(&data, &BaseDataModule::diskQueryScrolled);
     QString error;
     QVERIFY2(data.openDatabase(m_file, &error), qPrintable(error));
-    for (Dataset* d : {data.historyTable(), data.diskTable(), data.conTable(), data.catTable(), data.peopleTable(),
-                       data.conQuery(), data.diskQuery(), data.movieTable(), data.diskTypeTable()})
+    for (Dataset* d : { data.historyTable(), data.diskTable(), data.conTable(), data.catTable(), data.peopleTable(),
+                        data.conQuery(), data.diskQuery(), data.movieTable(), data.diskTypeTable() })
         QVERIFY2(d->isOpen(), qPrintable(d->name()));
     QCOMPARE(data.diskQuery()->rowCount(), 2);
     QCOMPARE(data.conQuery()->rowCount(), 3);
@@ -130,13 +130,13 @@ void TestDataModule::diskQueryNamesJoinDuplicates()
         if (q->field(i).display.visible)
             labels << q->field(i).display.label;
     }
-    QCOMPARE(labels, QStringList({"Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель"}));
+    QCOMPARE(labels, QStringList({ "Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель" }));
 }
 
 void TestDataModule::listQueriesHideNullTitles()
 {
     TestSupport::execSql(m_file, "INSERT INTO Диски (Number, Title) VALUES (3, NULL)");
-    TestSupport::execSql(m_file, "INSERT INTO Содержимое (LinkKey, Content) VALUES (?, NULL)", {m_disk1});
+    TestSupport::execSql(m_file, "INSERT INTO Содержимое (LinkKey, Content) VALUES (?, NULL)", { m_disk1 });
     BaseDataModule data;
     QVERIFY(data.openDatabase(m_file));
     QCOMPARE(data.diskQuery()->rowCount(), 2);
@@ -246,14 +246,18 @@ void TestDataModule::returnMatchesExactLending()
     QFETCH(QVariant, returnDateOut);
     QFETCH(int, rowsAfter);
     if (!historyDateOut.isEmpty())
-        TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk2}, {"PeopleKey", historyPeople}, {"DateOut", historyDateOut}});
+        TestSupport::addRow(m_file, "История",
+                            { { "DiskKey", m_disk2 }, { "PeopleKey", historyPeople }, { "DateOut", historyDateOut } });
     BaseDataModule data;
     QVERIFY(data.openDatabase(m_file));
     QVERIFY(data.recordReturn(m_disk2, 1, returnDateOut, QDate(2024, 5, 20)));
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), rowsAfter);
     // Exactly one row is closed by the return, and it carries the returned lending in full.
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DateBack = '2024-05-20' AND PeopleKey = 1 "
-                                           "AND DiskKey = ?", {m_disk2}).toInt(),
+    QCOMPARE(TestSupport::querySql(m_file,
+                                   "SELECT COUNT(*) FROM История WHERE DateBack = '2024-05-20' AND PeopleKey = 1 "
+                                   "AND DiskKey = ?",
+                                   { m_disk2 })
+                 .toInt(),
              1);
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История WHERE DateBack IS NOT NULL").toInt(), 1);
 }
@@ -264,7 +268,7 @@ void TestDataModule::serviceScalar()
     QVERIFY(data.openDatabase(m_file));
     QCOMPARE(data.serviceScalar("SELECT COUNT(*) as Res FROM Содержимое").toInt(), 3);
     QCOMPARE(data.serviceScalar("SELECT max(number) as Res FROM Диски").toInt(), 2);
-    QCOMPARE(data.serviceScalar("SELECT Key FROM Содержимое WHERE LinkKey = ? ORDER BY Key", {m_disk2}).toLongLong(),
+    QCOMPARE(data.serviceScalar("SELECT Key FROM Содержимое WHERE LinkKey = ? ORDER BY Key", { m_disk2 }).toLongLong(),
              m_item2a);
     QVERIFY(!data.serviceQuery()->isOpen());
     QString error;
@@ -286,11 +290,11 @@ void TestDataModule::nextFreeDiskNumber_data()
 {
     QTest::addColumn<QList<int>>("numbers");
     QTest::addColumn<int>("next");
-    QTest::newRow("one disk") << QList<int>{1} << 2;
-    QTest::newRow("gaps below the largest are not reused") << QList<int>{1, 2, 5} << 6;
-    QTest::newRow("largest taken: lowest gap") << QList<int>{1, 2, 3, 7, 999999} << 4;
-    QTest::newRow("largest taken: number 1 free") << QList<int>{2, 3, 999999} << 1;
-    QTest::newRow("largest taken, no gap before it") << QList<int>{1, 2, 999999} << 3;
+    QTest::newRow("one disk") << QList<int> { 1 } << 2;
+    QTest::newRow("gaps below the largest are not reused") << QList<int> { 1, 2, 5 } << 6;
+    QTest::newRow("largest taken: lowest gap") << QList<int> { 1, 2, 3, 7, 999999 } << 4;
+    QTest::newRow("largest taken: number 1 free") << QList<int> { 2, 3, 999999 } << 1;
+    QTest::newRow("largest taken, no gap before it") << QList<int> { 1, 2, 999999 } << 3;
 }
 
 void TestDataModule::nextFreeDiskNumber()
@@ -309,31 +313,31 @@ void TestDataModule::deleteDiskCascades()
 {
     QDir().mkpath(m_dir->path() + "/Images/Content");
     const QString folder = m_dir->path() + "/";
-    for (const QString& name : {QStringLiteral("Images/Image%1.jpg").arg(m_disk1),
-                                QStringLiteral("Images/Content/Image%1.jpg").arg(m_item1a),
-                                QStringLiteral("Images/Content/Image%1.jpg").arg(m_item1b),
-                                QStringLiteral("Images/Content/Image%1.jpg").arg(m_item2a)}) {
+    for (const QString& name : { QStringLiteral("Images/Image%1.jpg").arg(m_disk1),
+                                 QStringLiteral("Images/Content/Image%1.jpg").arg(m_item1a),
+                                 QStringLiteral("Images/Content/Image%1.jpg").arg(m_item1b),
+                                 QStringLiteral("Images/Content/Image%1.jpg").arg(m_item2a) }) {
         QFile f(folder + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("jpeg");
     }
-    TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk1}, {"PeopleKey", 1}, {"DateOut", "2024-01-01"}});
-    TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk1}, {"PeopleKey", 2}, {"DateOut", "2024-02-01"}});
-    TestSupport::addRow(m_file, "История", {{"DiskKey", m_disk2}, {"PeopleKey", 2}, {"DateOut", "2024-03-01"}});
+    TestSupport::addRow(m_file, "История", { { "DiskKey", m_disk1 }, { "PeopleKey", 1 }, { "DateOut", "2024-01-01" } });
+    TestSupport::addRow(m_file, "История", { { "DiskKey", m_disk1 }, { "PeopleKey", 2 }, { "DateOut", "2024-02-01" } });
+    TestSupport::addRow(m_file, "История", { { "DiskKey", m_disk2 }, { "PeopleKey", 2 }, { "DateOut", "2024-03-01" } });
     BaseDataModule data;
     QVERIFY(data.openDatabase(m_file));
     QVERIFY(data.diskTable()->locate("Key", m_disk1));
     QString error;
     QVERIFY2(data.deleteCurrentDisk(folder, &error), qPrintable(error));
     const QString f = m_file;
-    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Диски WHERE Key = ?", {m_disk1}).toInt(), 0);
-    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", {m_disk1}).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Диски WHERE Key = ?", { m_disk1 }).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { m_disk1 }).toInt(), 0);
     QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Кино").toInt(), 0);
     QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM История").toInt(), 1);
     QStringList remaining;
     for (const QString& line : TestSupport::treeDigest(folder + "Images"))
         remaining << line.section(' ', 0, 0);
-    QCOMPARE(remaining, QStringList{QStringLiteral("Content/Image%1.jpg").arg(m_item2a)});
+    QCOMPARE(remaining, QStringList { QStringLiteral("Content/Image%1.jpg").arg(m_item2a) });
     // The other disk and its item are untouched.
     QCOMPARE(TestSupport::querySql(f, "SELECT COUNT(*) FROM Содержимое").toInt(), 1);
     QCOMPARE(data.conTable()->master(), data.diskQuery());
@@ -341,7 +345,8 @@ void TestDataModule::deleteDiskCascades()
 
 void TestDataModule::failedDeleteKeepsEverything()
 {
-    TestSupport::execSql(m_file, "CREATE TRIGGER NoDiskDelete BEFORE DELETE ON Диски BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    TestSupport::execSql(m_file,
+                         "CREATE TRIGGER NoDiskDelete BEFORE DELETE ON Диски BEGIN SELECT RAISE(ABORT, 'locked'); END");
     QDir().mkpath(m_dir->path() + "/Images");
     const QString folder = m_dir->path() + "/";
     QFile picture(folder + QStringLiteral("Images/Image%1.jpg").arg(m_disk1));
@@ -371,7 +376,7 @@ void TestDataModule::failedDeleteKeepsEverything()
     data.diskTable()->setValue("Title", "После отказа");
     QVERIFY(data.diskTable()->post());
     QVERIFY(data.closeDatabase());
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title FROM Диски WHERE Key = ?", {m_disk1}).toString(),
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title FROM Диски WHERE Key = ?", { m_disk1 }).toString(),
              QStringLiteral("После отказа"));
 }
 

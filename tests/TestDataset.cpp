@@ -46,10 +46,11 @@ void TestDataset::init()
     m_dir = new QTemporaryDir;
     m_file = TestSupport::createCatalogue(m_dir->path());
     using TestSupport::addDisk;
-    addDisk(m_file, 3, "Gamma", {{"Home", 1}, {"Cat0", 1}, {"DateAdd", "2024-01-03"}});
-    addDisk(m_file, 1, "alpha", {{"Home", 0}, {"Cat3", 1}, {"DateOut", "2024-02-01"}, {"Comment", "{\\rtf1 x}"}});
-    addDisk(m_file, 2, "Beta", {{"Home", -1}, {"Cat5", 1}});
-    addDisk(m_file, 100000, "Ёлка", {{"Home", 0}});
+    addDisk(m_file, 3, "Gamma", { { "Home", 1 }, { "Cat0", 1 }, { "DateAdd", "2024-01-03" } });
+    addDisk(m_file, 1, "alpha",
+            { { "Home", 0 }, { "Cat3", 1 }, { "DateOut", "2024-02-01" }, { "Comment", "{\\rtf1 x}" } });
+    addDisk(m_file, 2, "Beta", { { "Home", -1 }, { "Cat5", 1 } });
+    addDisk(m_file, 100000, "Ёлка", { { "Home", 0 } });
     m_db = new Database;
     QVERIFY(m_db->open(m_file, Database::OpenMode::ExistingOnly));
 }
@@ -103,20 +104,20 @@ void TestDataset::filters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QList<int>>("numbers");
-    QTest::newRow("in stock, -1 counts as yes") << "Home='True'" << QList<int>{3, 2};
-    QTest::newRow("lent out") << "Home='False'" << QList<int>{1, 100000};
-    QTest::newRow("category lower-case true") << "Cat3='true'" << QList<int>{1};
-    QTest::newRow("categories joined with OR") << "Cat0='true' OR Cat5='true'" << QList<int>{3, 2};
-    QTest::newRow("nothing passes") << "Key=100000" << QList<int>{};
-    QTest::newRow("number") << "Number=100000" << QList<int>{100000};
-    QTest::newRow("AND binds tighter") << "Home='True' AND Cat0='true' OR Number=1" << QList<int>{3, 1};
-    QTest::newRow("text compare ignores case") << "Title='GAMMA'" << QList<int>{3};
+    QTest::newRow("in stock, -1 counts as yes") << "Home='True'" << QList<int> { 3, 2 };
+    QTest::newRow("lent out") << "Home='False'" << QList<int> { 1, 100000 };
+    QTest::newRow("category lower-case true") << "Cat3='true'" << QList<int> { 1 };
+    QTest::newRow("categories joined with OR") << "Cat0='true' OR Cat5='true'" << QList<int> { 3, 2 };
+    QTest::newRow("nothing passes") << "Key=100000" << QList<int> {};
+    QTest::newRow("number") << "Number=100000" << QList<int> { 100000 };
+    QTest::newRow("AND binds tighter") << "Home='True' AND Cat0='true' OR Number=1" << QList<int> { 3, 1 };
+    QTest::newRow("text compare ignores case") << "Title='GAMMA'" << QList<int> { 3 };
     // Each comparison at its boundary value, where "<=" read as "<" (or the like) shows.
-    QTest::newRow("less or equal takes the bound") << "Number<=2" << QList<int>{1, 2};
-    QTest::newRow("less leaves the bound") << "Number<2" << QList<int>{1};
-    QTest::newRow("greater or equal takes the bound") << "Number>=3" << QList<int>{3, 100000};
-    QTest::newRow("greater leaves the bound") << "Number>3" << QList<int>{100000};
-    QTest::newRow("not equal leaves the value") << "Number<>2" << QList<int>{3, 1, 100000};
+    QTest::newRow("less or equal takes the bound") << "Number<=2" << QList<int> { 1, 2 };
+    QTest::newRow("less leaves the bound") << "Number<2" << QList<int> { 1 };
+    QTest::newRow("greater or equal takes the bound") << "Number>=3" << QList<int> { 3, 100000 };
+    QTest::newRow("greater leaves the bound") << "Number>3" << QList<int> { 100000 };
+    QTest::newRow("not equal leaves the value") << "Number<>2" << QList<int> { 3, 1, 100000 };
 }
 
 void TestDataset::filters()
@@ -175,11 +176,11 @@ void TestDataset::sortOrders_data()
 {
     QTest::addColumn<QString>("order");
     QTest::addColumn<QList<int>>("numbers");
-    QTest::newRow("number") << "Number" << QList<int>{1, 2, 3, 100000};
-    QTest::newRow("number desc") << "Number DESC" << QList<int>{100000, 3, 2, 1};
-    QTest::newRow("title ignores case, cyrillic after latin") << "Title" << QList<int>{1, 2, 3, 100000};
-    QTest::newRow("nulls first") << "DateOut" << QList<int>{3, 2, 100000, 1};
-    QTest::newRow("yes/no then number") << "Home, Number DESC" << QList<int>{100000, 1, 3, 2};
+    QTest::newRow("number") << "Number" << QList<int> { 1, 2, 3, 100000 };
+    QTest::newRow("number desc") << "Number DESC" << QList<int> { 100000, 3, 2, 1 };
+    QTest::newRow("title ignores case, cyrillic after latin") << "Title" << QList<int> { 1, 2, 3, 100000 };
+    QTest::newRow("nulls first") << "DateOut" << QList<int> { 3, 2, 100000, 1 };
+    QTest::newRow("yes/no then number") << "Home, Number DESC" << QList<int> { 100000, 1, 3, 2 };
 }
 
 void TestDataset::sortOrders()
@@ -211,15 +212,13 @@ void TestDataset::masterDetailFollowsBeforeMasterNotifies()
     QVERIFY(detail.open());
     QCOMPARE(detail.rowCount(), 0); // master closed
     QStringList order;
-    connect(&master, &Dataset::afterScroll, this, [&] {
-        order << QStringLiteral("master:%1").arg(detail.rowCount());
-    });
+    connect(&master, &Dataset::afterScroll, this, [&] { order << QStringLiteral("master:%1").arg(detail.rowCount()); });
     connect(&detail, &Dataset::afterScroll, this, [&] { order << QStringLiteral("detail"); });
     QVERIFY(master.open());
-    QCOMPARE(order, QStringList({"detail", "master:2"}));
+    QCOMPARE(order, QStringList({ "detail", "master:2" }));
     order.clear();
     QVERIFY(master.next());
-    QCOMPARE(order, QStringList({"detail", "master:1"}));
+    QCOMPARE(order, QStringList({ "detail", "master:1" }));
     QCOMPARE(detail.value("Content").toString(), QStringLiteral("a1"));
     // A new detail row belongs to the master's current row.
     QVERIFY(detail.append());
@@ -294,8 +293,9 @@ void TestDataset::textIsCutToColumnSize()
     QVERIFY(d.append());
     d.setValue("Name", QStringLiteral("Константинопольский"));
     QVERIFY(d.post());
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT Name FROM Люди").toString(), QStringLiteral("Константинопол"
-                                                                                                 "ь"));
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Name FROM Люди").toString(),
+             QStringLiteral("Константинопол"
+                            "ь"));
 }
 
 void TestDataset::removeMovesToNeighbour()
@@ -329,7 +329,7 @@ void TestDataset::moveWhileEditingPosts()
 void TestDataset::memoIsReadOnDemand()
 {
     Dataset q(m_db, "DiskQuery");
-    q.setSql({"SELECT Key, Number, Comment FROM Диски", "ORDER BY Number"});
+    q.setSql({ "SELECT Key, Number, Comment FROM Диски", "ORDER BY Number" });
     QVERIFY(q.open());
     QCOMPARE(q.value("Comment").toString(), QStringLiteral("{\\rtf1 x}"));
     // A change made elsewhere is seen on the next read of another row and back.
@@ -346,19 +346,19 @@ void TestDataset::locateByDateIsExact()
     Dataset d(m_db, "DiskTable");
     d.setTable("Диски");
     QVERIFY(d.open());
-    QVERIFY(d.locate(QStringList{"DateOut"}, QVariantList{QDate(2024, 2, 1)}));
+    QVERIFY(d.locate(QStringList { "DateOut" }, QVariantList { QDate(2024, 2, 1) }));
     QCOMPARE(d.value("Number").toInt(), 1);
-    QVERIFY(d.locate(QStringList{"DateOut", "Home"}, QVariantList{d.value(3, d.fieldIndex("DateOut")), false}));
+    QVERIFY(d.locate(QStringList { "DateOut", "Home" }, QVariantList { d.value(3, d.fieldIndex("DateOut")), false }));
     QCOMPARE(d.value("Number").toInt(), 100000);
-    QVERIFY(!d.locate(QStringList{"DateOut"}, QVariantList{QDate(2024, 2, 2)}));
+    QVERIFY(!d.locate(QStringList { "DateOut" }, QVariantList { QDate(2024, 2, 2) }));
 }
 
 void TestDataset::modelFollowsDataset()
 {
     Dataset d(m_db, "DiskQuery");
     d.setTable("Диски");
-    d.setFieldDisplay("Number", {"Номер", 5, true, Qt::AlignCenter});
-    d.setFieldDisplay("Title", {"Название", 40, true, Qt::AlignLeft});
+    d.setFieldDisplay("Number", { "Номер", 5, true, Qt::AlignCenter });
+    d.setFieldDisplay("Title", { "Название", 40, true, Qt::AlignLeft });
     DatasetModel model(&d);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 0);

@@ -92,11 +92,11 @@ void TestExportCommands::init()
     MessageService::setInstance(&m_messages);
 
     const QString file = TestSupport::createCatalogue(m_dataFolder);
-    const qint64 dvd = TestSupport::addRow(file, "Носитель", {{"DiskType", "DVD"}});
-    const qint64 guest = TestSupport::addRow(file, "Люди", {{"Name", "Guest"}});
-    const qint64 beta = TestSupport::addDisk(file, 2, "Beta",
-                                             {{"Home", 0}, {"DateOut", "2013-05-12"}, {"Who", guest}, {"DiskType", 1}});
-    const qint64 alpha = TestSupport::addDisk(file, 1, "Alpha", {{"Home", 1}, {"DiskType", dvd}});
+    const qint64 dvd = TestSupport::addRow(file, "Носитель", { { "DiskType", "DVD" } });
+    const qint64 guest = TestSupport::addRow(file, "Люди", { { "Name", "Guest" } });
+    const qint64 beta = TestSupport::addDisk(
+        file, 2, "Beta", { { "Home", 0 }, { "DateOut", "2013-05-12" }, { "Who", guest }, { "DiskType", 1 } });
+    const qint64 alpha = TestSupport::addDisk(file, 1, "Alpha", { { "Home", 1 }, { "DiskType", dvd } });
     TestSupport::addContent(file, beta, "Beta song.mp3");
     TestSupport::addContent(file, alpha, "Alpha film.avi");
     start();
@@ -116,7 +116,7 @@ void TestExportCommands::cleanup()
 
 void TestExportCommands::start()
 {
-    m_app = std::make_unique<Application>(QStringList {"-basepath=" + m_dataFolder},
+    m_app = std::make_unique<Application>(QStringList { "-basepath=" + m_dataFolder },
                                           std::make_unique<AppSettings>(m_dir->path() + "/settings.ini"));
     MainForm* form = m_app->mainForm();
     form->show();
@@ -145,7 +145,7 @@ QString TestExportCommands::readText(const QString& file) const
 QJsonObject TestExportCommands::readOffice(const QString& kind, const QString& file) const
 {
     QProcess python;
-    python.start(DISKARIUM_PYTHON, {QString(DISKARIUM_SOURCE_DIR) + "/tests/office_reader.py", kind, file});
+    python.start(DISKARIUM_PYTHON, { QString(DISKARIUM_SOURCE_DIR) + "/tests/office_reader.py", kind, file });
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         qWarning("reader failed: %s", python.readAllStandardError().constData());
         return QJsonObject();
@@ -192,15 +192,15 @@ void TestExportCommands::commandWritesTheListOnShow()
     const QString target = m_out + "/" + fileName;
     m_messages.setNextFileName(target);
     trigger(action);
-    QCOMPARE(m_messages.dialogs, QStringList {dialog});
+    QCOMPARE(m_messages.dialogs, QStringList { dialog });
     QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.texts().join('\n')));
     QVERIFY(!m_commands->progressForm()->isVisible());
 
     const QStringList titles = contentsPage
-        ? QStringList {"Номер диска", "Содержимое"}
-        : QStringList {"Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель"};
-    const QStringList second = contentsPage ? QStringList {"2", "Beta song.mp3"}
-                                            : QStringList {"2", "Beta", "Нет", "12.05.2013", "Guest", "CD"};
+        ? QStringList { "Номер диска", "Содержимое" }
+        : QStringList { "Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель" };
+    const QStringList second = contentsPage ? QStringList { "2", "Beta song.mp3" }
+                                            : QStringList { "2", "Beta", "Нет", "12.05.2013", "Guest", "CD" };
     if (action == "CSVButton") {
         QCOMPARE(readText(target), contentsPage ? ContentCsv : DiskCsv);
     } else if (action == "HTMLButton") {
@@ -316,7 +316,7 @@ void TestExportCommands::exportLeavesListsAlone()
     const int disk = data->diskQuery()->currentRow();
     QSignalSpy panel(data, &BaseDataModule::diskQueryScrolled);
     QSignalSpy contents(data, &BaseDataModule::conTableScrolled);
-    for (const char* action : {"CSVButton", "HTMLButton", "WordButton", "ExcelButton"}) {
+    for (const char* action : { "CSVButton", "HTMLButton", "WordButton", "ExcelButton" }) {
         m_messages.setNextFileName(m_out + "/" + action);
         trigger(action);
     }

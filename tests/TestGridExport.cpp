@@ -31,7 +31,7 @@
 namespace {
 const QString Crlf = QStringLiteral("\r\n");
 const QString CsvTitles = QStringLiteral("Номер;Название;Наличие;Когда отдан;Кому отдан;Носитель");
-const QStringList Titles {"Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель"};
+const QStringList Titles { "Номер", "Название", "Наличие", "Когда отдан", "Кому отдан", "Носитель" };
 const QDateTime ExportTime(QDate(2024, 2, 1), QTime(9, 5, 3));
 
 QString lines(const QStringList& list)
@@ -96,7 +96,7 @@ private:
     QTemporaryDir* m_dir = nullptr;
     QString m_file;
     std::unique_ptr<BaseDataModule> m_data;
-    FixedClock m_clock {ExportTime};
+    FixedClock m_clock { ExportTime };
 };
 
 void TestGridExport::init()
@@ -117,11 +117,11 @@ void TestGridExport::cleanup()
 // The two-disk list: 1 Alpha on DVD in stock; 2 (secondTitle) on CD lent to Guest on 12 May 2013.
 void TestGridExport::makeTwoDisks(const QString& secondTitle)
 {
-    const qint64 dvd = TestSupport::addRow(m_file, "Носитель", {{"DiskType", "DVD"}});
-    const qint64 guest = TestSupport::addRow(m_file, "Люди", {{"Name", "Guest"}});
+    const qint64 dvd = TestSupport::addRow(m_file, "Носитель", { { "DiskType", "DVD" } });
+    const qint64 guest = TestSupport::addRow(m_file, "Люди", { { "Name", "Guest" } });
     TestSupport::addDisk(m_file, 2, secondTitle,
-                         {{"Home", 0}, {"DateOut", "2013-05-12"}, {"Who", guest}, {"DiskType", 1}});
-    TestSupport::addDisk(m_file, 1, "Alpha", {{"Home", 1}, {"DiskType", dvd}});
+                         { { "Home", 0 }, { "DateOut", "2013-05-12" }, { "Who", guest }, { "DiskType", 1 } });
+    TestSupport::addDisk(m_file, 1, "Alpha", { { "Home", 1 }, { "DiskType", dvd } });
 }
 
 void TestGridExport::makeDisks(int count)
@@ -130,7 +130,7 @@ void TestGridExport::makeDisks(int count)
     TestSupport::execSql(m_file,
                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                          "INSERT INTO Диски (Number, Title, Home, DiskType) SELECT i, 'Disk ' || i, 1, 1 FROM n",
-                         {count});
+                         { count });
 }
 
 void TestGridExport::openCatalogue(const QString& search)
@@ -166,7 +166,7 @@ bool TestGridExport::readOffice(const QString& kind, const QByteArray& bytes, QJ
     }
     file.close();
     QProcess python;
-    python.start(DISKARIUM_PYTHON, {QString(DISKARIUM_SOURCE_DIR) + "/tests/office_reader.py", kind, path});
+    python.start(DISKARIUM_PYTHON, { QString(DISKARIUM_SOURCE_DIR) + "/tests/office_reader.py", kind, path });
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         *error = "reader failed: " + QString::fromUtf8(python.readAllStandardError());
         return false;
@@ -195,36 +195,38 @@ void TestGridExport::csvText_data()
     const QString first = "1;Alpha;Да;;;DVD;";
     QTest::newRow("two disks, null date and borrower empty")
         << "Beta"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;Beta;Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false << lines({ CsvTitles, first, "2;Beta;Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("title with the separator is quoted")
         << "Be;ta"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;\"Be;ta\";Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false << lines({ CsvTitles, first, "2;\"Be;ta\";Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("title with a comma is not quoted with ;")
         << "Be,ta"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;Be,ta;Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false << lines({ CsvTitles, first, "2;Be,ta;Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("quote and separator: quote doubled inside quotes")
         << "Say \"hi\"; now"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;\"Say \"\"hi\"\"; now\";Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false
+        << lines({ CsvTitles, first, "2;\"Say \"\"hi\"\"; now\";Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("leading quote alone is quoted too")
         << "\"Matrix\" box"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;\"\"\"Matrix\"\" box\";Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false
+        << lines({ CsvTitles, first, "2;\"\"\"Matrix\"\" box\";Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("line break stays inside one value")
         << "Two\nlines"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;\"Two\nlines\";Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false << lines({ CsvTitles, first, "2;\"Two\nlines\";Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("True in a title is not yes")
         << "True Lies"
-        << "%" << semicolon << false << lines({CsvTitles, first, "2;True Lies;Нет;12.05.2013;Guest;CD;"});
+        << "%" << semicolon << false << lines({ CsvTitles, first, "2;True Lies;Нет;12.05.2013;Guest;CD;" });
     QTest::newRow("empty list gives the title line only") << "Beta"
-                                                          << "nothing%" << semicolon << false << lines({CsvTitles});
+                                                          << "nothing%" << semicolon << false << lines({ CsvTitles });
     QTest::newRow("defaults: tab, every value quoted")
         << "Beta"
         << "%" << int(GridCSVExport::Separator::Tab) << true
-        << lines({QString(CsvTitles).replace(';', '\t'), "\"1\"\t\"Alpha\"\t\"Да\"\t\t\t\"DVD\"\t",
-                  "\"2\"\t\"Beta\"\t\"Нет\"\t\"12.05.2013\"\t\"Guest\"\t\"CD\"\t"});
+        << lines({ QString(CsvTitles).replace(';', '\t'), "\"1\"\t\"Alpha\"\t\"Да\"\t\t\t\"DVD\"\t",
+                   "\"2\"\t\"Beta\"\t\"Нет\"\t\"12.05.2013\"\t\"Guest\"\t\"CD\"\t" });
     QTest::newRow("comma separator quotes a comma")
         << "Be,ta"
         << "%" << int(GridCSVExport::Separator::Comma) << false
-        << lines({QString(CsvTitles).replace(';', ','), "1,Alpha,Да,,,DVD,", "2,\"Be,ta\",Нет,12.05.2013,Guest,CD,"});
+        << lines({ QString(CsvTitles).replace(';', ','), "1,Alpha,Да,,,DVD,", "2,\"Be,ta\",Нет,12.05.2013,Guest,CD," });
 }
 
 void TestGridExport::csvText()
@@ -268,7 +270,7 @@ struct DiskColumns
     QList<int> index;
     explicit DiskColumns(const Dataset* d)
     {
-        for (const char* f : {"Number", "Title", "Home", "DateOut", "Name", "Носитель.DiskType"})
+        for (const char* f : { "Number", "Title", "Home", "DateOut", "Name", "Носитель.DiskType" })
             index << d->fieldIndex(QString::fromUtf8(f));
     }
 };
@@ -302,7 +304,7 @@ void TestGridExport::htmlPage_data()
     QFont title12 = QFont("Tahoma", 12);
     title12.setBold(true);
     title12.setItalic(true);
-    const QStringList beta {"2", "Beta", "Нет", "12.05.2013", "Guest", "CD"};
+    const QStringList beta { "2", "Beta", "Нет", "12.05.2013", "Guest", "CD" };
 
     QTest::newRow("two disks") << "Beta"
                                << "%" << tahoma << tahoma << ""
@@ -313,7 +315,7 @@ void TestGridExport::htmlPage_data()
         << "%" << tahoma << tahoma << ""
         << ""
         << "" << 1
-        << QStringList {"2", "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;", "Нет", "12.05.2013", "Guest", "CD"}
+        << QStringList { "2", "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;", "Нет", "12.05.2013", "Guest", "CD" }
         << false;
     QTest::newRow("empty list: title row only") << "Beta"
                                                 << "nothing%" << tahoma << tahoma << ""
@@ -342,7 +344,7 @@ void TestGridExport::htmlPage()
     openCatalogue(search);
     const DiskColumns columns(m_data->diskQuery());
 
-    const QStringList aligns {"center", "left", "center", "center", "left", "left"};
+    const QStringList aligns { "center", "left", "center", "center", "left", "left" };
     QString styles;
     QString titleRow = "<tr>";
     for (int i = 0; i < 6; ++i) {
@@ -359,7 +361,7 @@ void TestGridExport::htmlPage()
     titleRow += "</tr>";
     QStringList rows;
     if (!empty) {
-        rows << cells(columns, {"1", "Alpha", "Да", "&nbsp;", "&nbsp;", "DVD"});
+        rows << cells(columns, { "1", "Alpha", "Да", "&nbsp;", "&nbsp;", "DVD" });
         rows << cells(columns, secondRow);
     }
 
@@ -425,16 +427,16 @@ void TestGridExport::wordDocument()
     QJsonArray expectedRows;
     expectedRows.append(QJsonArray::fromStringList(Titles));
     if (search == "%") {
-        expectedRows.append(QJsonArray::fromStringList({"1", "Alpha", "Да", "", "", "DVD"}));
-        expectedRows.append(QJsonArray::fromStringList({"2", titleReadBack, "Нет", "12.05.2013", "Guest", "CD"}));
+        expectedRows.append(QJsonArray::fromStringList({ "1", "Alpha", "Да", "", "", "DVD" }));
+        expectedRows.append(QJsonArray::fromStringList({ "2", titleReadBack, "Нет", "12.05.2013", "Guest", "CD" }));
     }
     QCOMPARE(table["rows"].toArray(), expectedRows);
     QVERIFY(table["titleRowRepeats"].toBool());
     QVERIFY(!table["titleShade"].toString().isEmpty());
     QCOMPARE(table["borders"].toArray().size(), 6);
     // The date line follows the table.
-    QCOMPARE(doc["body"].toArray(), (QJsonArray {"tbl", "p", "sectPr"}));
-    QCOMPARE(doc["paragraphs"].toArray(), QJsonArray {"Дата: 01.02.2024 9:05:03"});
+    QCOMPARE(doc["body"].toArray(), (QJsonArray { "tbl", "p", "sectPr" }));
+    QCOMPARE(doc["paragraphs"].toArray(), QJsonArray { "Дата: 01.02.2024 9:05:03" });
     QCOMPARE(doc["orientation"].toString(), landscape ? "landscape" : "portrait");
     QCOMPARE(doc["pageWider"].toBool(), landscape);
     QCOMPARE(doc["font"].toString(), "Liberation Serif");
@@ -487,7 +489,7 @@ void TestGridExport::excelWorkbook()
     QCOMPARE(sheets.size(), 1);
     const QJsonObject sheet = sheets[0].toObject();
     QVariantMap expected;
-    const QStringList letters {"A", "B", "C", "D", "E", "F"};
+    const QStringList letters { "A", "B", "C", "D", "E", "F" };
     for (int i = 0; i < 6; ++i)
         expected.insert(letters[i] + "1", "s:" + Titles[i]);
     if (!readBack.isEmpty()) {
@@ -599,7 +601,7 @@ void TestGridExport::excelColumnLetters()
     Database db;
     QVERIFY(db.open(m_file, Database::OpenMode::ExistingOnly));
     Dataset wide(&db, "Wide");
-    wide.setSql({"SELECT * FROM Wide"});
+    wide.setSql({ "SELECT * FROM Wide" });
     QVERIFY(wide.open());
 
     GridExcelExport excel;
@@ -648,9 +650,9 @@ void TestGridExport::clearedContinueWritesLastRowOnce_data()
 {
     QTest::addColumn<int>("stopAt"); // position of the report that clears aContinue
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("after the first record: first and last") << 1 << QStringList {"1", "5"};
-    QTest::newRow("after the fourth record: all, last once") << 4 << QStringList {"1", "2", "3", "4", "5"};
-    QTest::newRow("after the last record: no second copy") << 5 << QStringList {"1", "2", "3", "4", "5"};
+    QTest::newRow("after the first record: first and last") << 1 << QStringList { "1", "5" };
+    QTest::newRow("after the fourth record: all, last once") << 4 << QStringList { "1", "2", "3", "4", "5" };
+    QTest::newRow("after the last record: no second copy") << 5 << QStringList { "1", "2", "3", "4", "5" };
 }
 
 void TestGridExport::clearedContinueWritesLastRowOnce()
@@ -684,7 +686,7 @@ void TestGridExport::clearedContinueWritesLastRowOnce()
 void TestGridExport::currentRowStaysWhereItWas_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"csv", "html", "docx", "xlsx"})
+    for (const char* kind : { "csv", "html", "docx", "xlsx" })
         QTest::newRow(kind) << kind;
 }
 
@@ -711,7 +713,7 @@ void TestGridExport::failingDevice_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<qint64>("failAfter");
-    for (const char* kind : {"csv", "html", "docx", "xlsx"}) {
+    for (const char* kind : { "csv", "html", "docx", "xlsx" }) {
         QTest::newRow(qPrintable(QString(kind) + ", nothing accepted")) << kind << qint64(0);
         QTest::newRow(qPrintable(QString(kind) + ", fails in the middle")) << kind << qint64(2000);
     }
@@ -767,7 +769,7 @@ void TestGridExport::failedExportKeepsOlderFile()
     QFile old(target);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("older export"));
-    QCOMPARE(QDir(m_dir->path()).entryList({"list*"}, QDir::Files | QDir::Hidden), QStringList {"list." + kind});
+    QCOMPARE(QDir(m_dir->path()).entryList({ "list*" }, QDir::Files | QDir::Hidden), QStringList { "list." + kind });
 
     // Without interference the same exporter replaces the file.
     exporter->setOnProgress(nullptr);

@@ -49,10 +49,12 @@ void TestInfoPanel::init()
     m_fixture = new ProgramFixture;
     m_fixture->markWasRun();
     m_file = TestSupport::createCatalogue(m_fixture->dataFolder());
-    TestSupport::addRow(m_file, "Категории", {{"Category", "Музыка"}});
-    TestSupport::addRow(m_file, "Категории", {{"Category", "Кино"}, {"Movie", 1}});
-    m_disk = TestSupport::addDisk(m_file, 1, "Фильмы", {{"Cat1", 1}, {"Comment", "{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e8\\'f1\\'ea\\par}"}});
-    m_first = TestSupport::addContent(m_file, m_disk, "Первый", {{"Comment", "{\\rtf1\\ansi Item \\b one\\b0\\par}"}});
+    TestSupport::addRow(m_file, "Категории", { { "Category", "Музыка" } });
+    TestSupport::addRow(m_file, "Категории", { { "Category", "Кино" }, { "Movie", 1 } });
+    m_disk = TestSupport::addDisk(
+        m_file, 1, "Фильмы", { { "Cat1", 1 }, { "Comment", "{\\rtf1\\ansi\\ansicpg1251 \\'c4\\'e8\\'f1\\'ea\\par}" } });
+    m_first
+        = TestSupport::addContent(m_file, m_disk, "Первый", { { "Comment", "{\\rtf1\\ansi Item \\b one\\b0\\par}" } });
     m_second = TestSupport::addContent(m_file, m_disk, "Второй");
     m_other = TestSupport::addDisk(m_file, 2, "Другой");
     TestSupport::addContent(m_file, m_other, "Третий");
@@ -183,9 +185,9 @@ void TestInfoPanel::moviePageOnlyForOneFilmRow()
     QFETCH(int, movieRows);
     QFETCH(bool, shown);
     if (!filmCategory)
-        TestSupport::execSql(m_file, "UPDATE Диски SET Cat1 = 0, Cat0 = 1 WHERE Key = ?", {m_disk});
+        TestSupport::execSql(m_file, "UPDATE Диски SET Cat1 = 0, Cat0 = 1 WHERE Key = ?", { m_disk });
     for (int i = 0; i < movieRows; ++i)
-        TestSupport::addRow(m_file, "Кино", {{"ConKey", m_first}, {"Title", "Солярис"}, {"MPAA", "pg"}});
+        TestSupport::addRow(m_file, "Кино", { { "ConKey", m_first }, { "Title", "Солярис" }, { "MPAA", "pg" } });
     startProgram();
     auto* info = m_form->findChild<QTabWidget*>("InfoControl");
     const int movieIndex = info->indexOf(m_form->findChild<QWidget*>("MovieTabSheet"));
@@ -208,10 +210,14 @@ void TestInfoPanel::premieres_data()
     QTest::addColumn<QVariant>("russian");
     QTest::addColumn<QString>("visibleBrackets");
     QTest::addColumn<QString>("middle");
-    QTest::newRow("both") << QVariant("1972-03-20") << QVariant("1972-02-05") << "123" << "/";
-    QTest::newRow("world only") << QVariant("1972-03-20") << QVariant() << "12" << ")";
-    QTest::newRow("russian only") << QVariant() << QVariant("1972-02-05") << "23" << "(";
-    QTest::newRow("none") << QVariant() << QVariant() << "" << "";
+    QTest::newRow("both") << QVariant("1972-03-20") << QVariant("1972-02-05") << "123"
+                          << "/";
+    QTest::newRow("world only") << QVariant("1972-03-20") << QVariant() << "12"
+                                << ")";
+    QTest::newRow("russian only") << QVariant() << QVariant("1972-02-05") << "23"
+                                  << "(";
+    QTest::newRow("none") << QVariant() << QVariant() << ""
+                          << "";
 }
 
 void TestInfoPanel::premieres()
@@ -220,8 +226,9 @@ void TestInfoPanel::premieres()
     QFETCH(QVariant, russian);
     QFETCH(QString, visibleBrackets);
     QFETCH(QString, middle);
-    TestSupport::addRow(m_file, "Кино", {{"ConKey", m_first}, {"Year", "1972"}, {"WorldPremiere", world},
-                                         {"RusPremiere", russian}});
+    TestSupport::addRow(
+        m_file, "Кино",
+        { { "ConKey", m_first }, { "Year", "1972" }, { "WorldPremiere", world }, { "RusPremiere", russian } });
     startProgram();
     QString visible;
     for (int i = 1; i <= 3; ++i) {
@@ -238,12 +245,26 @@ void TestInfoPanel::premieres()
 void TestInfoPanel::audioAndOptionalLabels()
 {
     TestSupport::addRow(m_file, "Кино",
-                        {{"ConKey", m_first}, {"AudioStreams", 2}, {"Audio1Language", "русский"}, {"Audio1Bitrate", 448},
-                         {"Audio2Language", "english"}, {"Audio2Bitrate", 0}, {"VideoBitrate", 0}, {"Duration", 0},
-                         {"Signature", ""}, {"BonusExist", 1}, {"Bonus", "клипы"}, {"Tagline", "Слоган"},
-                         {"MPAA", "PG-13"}});
-    TestSupport::addRow(m_file, "Кино", {{"ConKey", m_second}, {"AudioStreams", 0}, {"Duration", 95},
-                                         {"Subtitles", "русские"}, {"Signature", "Крупный план"}, {"VideoBitrate", 7000}});
+                        { { "ConKey", m_first },
+                          { "AudioStreams", 2 },
+                          { "Audio1Language", "русский" },
+                          { "Audio1Bitrate", 448 },
+                          { "Audio2Language", "english" },
+                          { "Audio2Bitrate", 0 },
+                          { "VideoBitrate", 0 },
+                          { "Duration", 0 },
+                          { "Signature", "" },
+                          { "BonusExist", 1 },
+                          { "Bonus", "клипы" },
+                          { "Tagline", "Слоган" },
+                          { "MPAA", "PG-13" } });
+    TestSupport::addRow(m_file, "Кино",
+                        { { "ConKey", m_second },
+                          { "AudioStreams", 0 },
+                          { "Duration", 95 },
+                          { "Subtitles", "русские" },
+                          { "Signature", "Крупный план" },
+                          { "VideoBitrate", 7000 } });
     startProgram();
     auto* audio = m_form->findChild<QWidget*>("AudioPanel");
     QCOMPARE(audio->height(), 62);

@@ -52,13 +52,14 @@ void TestListFilters::init()
     using TestSupport::addContent;
     using TestSupport::addDisk;
     using TestSupport::addRow;
-    for (const char* c : {"Музыка", "Игры", "Софт", "Фильмы"})
-        addRow(file, "Категории", {{"Category", QString::fromUtf8(c)}});
-    addRow(file, "Люди", {{"Name", "Ира"}});
-    addContent(file, addDisk(file, 1, "Ёжик в тумане", {{"Cat3", 1}}), "Ёжик.avi");
-    addContent(file, addDisk(file, 2, "Скидка 50% всем", {{"Cat0", 1}}), "sale_50%.txt");
-    addContent(file, addDisk(file, 3, "Скидка 500 всем", {{"Home", 0}, {"Who", 1}, {"DateOut", "2024-01-01"}}), "x");
-    const qint64 d4 = addDisk(file, 4, "file_name [draft]", {{"Cat3", 1}, {"Home", 0}, {"Who", 1}});
+    for (const char* c : { "Музыка", "Игры", "Софт", "Фильмы" })
+        addRow(file, "Категории", { { "Category", QString::fromUtf8(c) } });
+    addRow(file, "Люди", { { "Name", "Ира" } });
+    addContent(file, addDisk(file, 1, "Ёжик в тумане", { { "Cat3", 1 } }), "Ёжик.avi");
+    addContent(file, addDisk(file, 2, "Скидка 50% всем", { { "Cat0", 1 } }), "sale_50%.txt");
+    addContent(file, addDisk(file, 3, "Скидка 500 всем", { { "Home", 0 }, { "Who", 1 }, { "DateOut", "2024-01-01" } }),
+               "x");
+    const qint64 d4 = addDisk(file, 4, "file_name [draft]", { { "Cat3", 1 }, { "Home", 0 }, { "Who", 1 } });
     addContent(file, d4, "draft_1.doc");
     addContent(file, d4, "draft_2.doc");
     addContent(file, addDisk(file, 5, "fileXname draft", {}), "ЁЖИК-2.mkv");
@@ -108,7 +109,7 @@ void TestListFilters::categoryFilterNarrowsBothLists()
     m_form->findChild<QMenu*>("CatItem")->hide();
     cat3->trigger();
     QCOMPARE(m_data->diskQuery()->filter(), QStringLiteral("Cat3='true'"));
-    QCOMPARE(titles(), QStringList({"Ёжик в тумане", "file_name [draft]"}));
+    QCOMPARE(titles(), QStringList({ "Ёжик в тумане", "file_name [draft]" }));
     QCOMPARE(m_data->conQuery()->sql().value(4),
              QStringLiteral("AND (LinkKey IN (SELECT Key FROM Диски WHERE Cat3 LIKE True))"));
     QCOMPARE(m_data->conQuery()->rowCount(), 3);
@@ -137,11 +138,10 @@ void TestListFilters::stockFiltersAndMenuMarks_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("contents");
-    QTest::newRow("in stock") << "YesButton"
-                              << QStringList{"Ёжик в тумане", "Скидка 50% всем", "fileXname draft"}
-                              << QStringList{"sale_50%.txt", "ЁЖИК-2.mkv", "Ёжик.avi"};
-    QTest::newRow("lent out") << "NoButton" << QStringList{"Скидка 500 всем", "file_name [draft]"}
-                              << QStringList{"draft_1.doc", "draft_2.doc", "x"};
+    QTest::newRow("in stock") << "YesButton" << QStringList { "Ёжик в тумане", "Скидка 50% всем", "fileXname draft" }
+                              << QStringList { "sale_50%.txt", "ЁЖИК-2.mkv", "Ёжик.avi" };
+    QTest::newRow("lent out") << "NoButton" << QStringList { "Скидка 500 всем", "file_name [draft]" }
+                              << QStringList { "draft_1.doc", "draft_2.doc", "x" };
 }
 
 void TestListFilters::stockFiltersAndMenuMarks()
@@ -185,7 +185,7 @@ void TestListFilters::movieFilterShowsFilmDisks()
     m_data->catTable()->reopen();
     triggerAction(m_form, "MovieButton");
     QCOMPARE(m_data->diskQuery()->filter(), QStringLiteral("Cat3='true'"));
-    QCOMPARE(titles(), QStringList({"Ёжик в тумане", "file_name [draft]"}));
+    QCOMPARE(titles(), QStringList({ "Ёжик в тумане", "file_name [draft]" }));
     // A film filter set elsewhere is recognised when the menu opens.
     m_form->action("MovieButton")->setChecked(false);
     openingMenu(m_form, "FiltrItem");
@@ -202,7 +202,7 @@ void TestListFilters::quickSearchRunsOnceAfterTheLastKey()
     QVERIFY(timer->isActive());
     QTRY_COMPARE(fired.count(), 1);
     QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%сКи%"));
-    QCOMPARE(titles(), QStringList({"Скидка 50% всем", "Скидка 500 всем"}));
+    QCOMPARE(titles(), QStringList({ "Скидка 50% всем", "Скидка 500 всем" }));
     QVERIFY(m_form->action("AllButton")->isEnabled());
     QVERIFY(m_form->filterCommands()->isSearchArmed());
     // Once stopped, the timer cannot search a second time.
@@ -216,10 +216,14 @@ void TestListFilters::quickSearchMatchesLiterally_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("parameter");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("percent") << "50%" << "%50[%]%" << QStringList{"Скидка 50% всем"};
-    QTest::newRow("bracket") << "[draft" << "%[[]draft%" << QStringList{"file_name [draft]"};
-    QTest::newRow("underscore") << "e_n" << "%e[_]n%" << QStringList{"file_name [draft]"};
-    QTest::newRow("cyrillic case and yo") << "ЁЖИК" << "%ЁЖИК%" << QStringList{"Ёжик в тумане"};
+    QTest::newRow("percent") << "50%"
+                             << "%50[%]%" << QStringList { "Скидка 50% всем" };
+    QTest::newRow("bracket") << "[draft"
+                             << "%[[]draft%" << QStringList { "file_name [draft]" };
+    QTest::newRow("underscore") << "e_n"
+                                << "%e[_]n%" << QStringList { "file_name [draft]" };
+    QTest::newRow("cyrillic case and yo") << "ЁЖИК"
+                                          << "%ЁЖИК%" << QStringList { "Ёжик в тумане" };
 }
 
 void TestListFilters::quickSearchMatchesLiterally()
@@ -268,7 +272,7 @@ void TestListFilters::searchRemovesFilterAndPageChangeEmptiesSearch()
     QCOMPARE(titles().size(), 2);
     type("всем");
     QTRY_VERIFY(!m_data->diskQuery()->isFiltered());
-    QCOMPARE(titles(), QStringList({"Скидка 50% всем", "Скидка 500 всем"}));
+    QCOMPARE(titles(), QStringList({ "Скидка 50% всем", "Скидка 500 всем" }));
     QCOMPARE(m_data->conQuery()->sql().size(), 4);
     triggerAction(m_form, "ContentButton");
     QVERIFY(m_form->findChild<QLineEdit*>("FindEdit")->text().isEmpty());

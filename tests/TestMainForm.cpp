@@ -80,7 +80,7 @@ void TestMainForm::cleanup()
 
 std::unique_ptr<Application> TestMainForm::start(bool waitUntilStarted)
 {
-    auto app = std::make_unique<Application>(QStringList{"-basepath=" + m_dataFolder},
+    auto app = std::make_unique<Application>(QStringList { "-basepath=" + m_dataFolder },
                                              std::make_unique<AppSettings>(m_ini));
     app->mainForm()->show();
     if (waitUntilStarted && !QTest::qWaitFor([&] { return app->mainForm()->isStarted(); }, 5000))
@@ -167,17 +167,17 @@ void TestMainForm::unusableCatalogueDisablesWindow()
 
     auto app = start();
     MainForm* form = app->mainForm();
-    QCOMPARE(m_messages.texts(), QStringList{ConnectionError});
+    QCOMPARE(m_messages.texts(), QStringList { ConnectionError });
     QCOMPARE(m_messages.shown().first().caption, QStringLiteral("Ошибка!"));
     QCOMPARE(m_messages.shown().first().icon, MessageService::Icon::Error);
     QVERIFY(!form->findChild<QTabWidget*>("GridControl")->isEnabled());
-    for (const char* menu : {"ItemEdit", "NavItem", "FiltrItem"})
+    for (const char* menu : { "ItemEdit", "NavItem", "FiltrItem" })
         QVERIFY2(!form->findChild<QMenu*>(menu)->menuAction()->isEnabled(), menu);
-    for (const char* name : {"NewButton", "EditButton", "DelButton", "SaveButton", "SaveBkButton", "FindButton",
-                             "StatButton", "InOutButton", "FirstButton"})
+    for (const char* name : { "NewButton", "EditButton", "DelButton", "SaveButton", "SaveBkButton", "FindButton",
+                              "StatButton", "InOutButton", "FirstButton" })
         QVERIFY2(!form->action(name)->isEnabled(), name);
     // What mends the situation stays available.
-    for (const char* name : {"LoadButton", "LoadBkButton", "ExitItem", "HelpButton"})
+    for (const char* name : { "LoadButton", "LoadBkButton", "ExitItem", "HelpButton" })
         QVERIFY2(form->action(name)->isEnabled(), name);
     QVERIFY(!form->findChild<QTabWidget*>("InfoControl")->isTabVisible(1));
     // Nothing of the user's was created or changed, and the first-run marker is left as it was.
@@ -200,7 +200,7 @@ void TestMainForm::emptyCatalogueCommandsAndCounters()
     QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("0 из 0"));
     QCOMPARE(form->findChild<DataGrid*>("ConGrid")->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("Содержимое"));
-    for (const char* name : {"EditButton", "DelButton", "InOutButton", "StatButton"})
+    for (const char* name : { "EditButton", "DelButton", "InOutButton", "StatButton" })
         QVERIFY2(!form->action(name)->isEnabled(), name);
     QVERIFY(!form->findChild<QMenu*>("ExportItem")->menuAction()->isEnabled());
     QVERIFY(form->action("NewButton")->isEnabled());
@@ -211,11 +211,12 @@ void TestMainForm::pageSwitchShowsDiskCard()
 {
     QDir().mkpath(m_dataFolder);
     const QString file = TestSupport::createCatalogue(m_dataFolder);
-    TestSupport::addRow(file, "Категории", {{"Category", "Фильмы"}});
-    TestSupport::addRow(file, "Категории", {{"Category", "Музыка"}});
-    TestSupport::addRow(file, "Люди", {{"Name", "Пётр"}});
-    const qint64 a = TestSupport::addDisk(file, 1, "Первый", {{"Cat1", 1}});
-    const qint64 b = TestSupport::addDisk(file, 2, "Второй", {{"Home", 0}, {"Who", 1}, {"DateOut", "2024-03-02"}});
+    TestSupport::addRow(file, "Категории", { { "Category", "Фильмы" } });
+    TestSupport::addRow(file, "Категории", { { "Category", "Музыка" } });
+    TestSupport::addRow(file, "Люди", { { "Name", "Пётр" } });
+    const qint64 a = TestSupport::addDisk(file, 1, "Первый", { { "Cat1", 1 } });
+    const qint64 b
+        = TestSupport::addDisk(file, 2, "Второй", { { "Home", 0 }, { "Who", 1 }, { "DateOut", "2024-03-02" } });
     TestSupport::addContent(file, a, "A1");
     TestSupport::addContent(file, b, "B1");
     const qint64 b2 = TestSupport::addContent(file, b, "B2");
@@ -259,7 +260,7 @@ void TestMainForm::titleClicksToggleAndSurviveRequery()
 {
     QDir().mkpath(m_dataFolder);
     const QString file = TestSupport::createCatalogue(m_dataFolder);
-    for (const auto& [n, t] : std::vector<std::pair<int, QString>>{{2, "Бета"}, {3, "альфа"}, {1, "Гамма"}})
+    for (const auto& [n, t] : std::vector<std::pair<int, QString>> { { 2, "Бета" }, { 3, "альфа" }, { 1, "Гамма" } })
         TestSupport::addContent(file, TestSupport::addDisk(file, n, t), t);
     auto app = start();
     MainForm* form = app->mainForm();
@@ -276,23 +277,23 @@ void TestMainForm::titleClicksToggleAndSurviveRequery()
         const QPoint p(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, p);
     };
-    QCOMPARE(numbers(), QList<int>({1, 2, 3})); // by number at start
+    QCOMPARE(numbers(), QList<int>({ 1, 2, 3 })); // by number at start
     clickTitle(1);
-    QCOMPARE(numbers(), QList<int>({3, 2, 1})); // альфа, Бета, Гамма
+    QCOMPARE(numbers(), QList<int>({ 3, 2, 1 })); // альфа, Бета, Гамма
     clickTitle(1);
-    QCOMPARE(numbers(), QList<int>({1, 2, 3}));
+    QCOMPARE(numbers(), QList<int>({ 1, 2, 3 }));
     clickTitle(1);
-    QCOMPARE(numbers(), QList<int>({3, 2, 1}));
+    QCOMPARE(numbers(), QList<int>({ 3, 2, 1 }));
     QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), 1);
     QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
     // A re-query loses the dataset's order; re-applying the remembered one brings it back.
     QVERIFY(q->reopen());
-    QCOMPARE(numbers(), QList<int>({2, 3, 1}));
+    QCOMPARE(numbers(), QList<int>({ 2, 3, 1 }));
     form->listPages()->applyGridSorting();
-    QCOMPARE(numbers(), QList<int>({3, 2, 1}));
+    QCOMPARE(numbers(), QList<int>({ 3, 2, 1 }));
     clickTitle(1);
     form->listPages()->applyGridSorting();
-    QCOMPARE(numbers(), QList<int>({1, 2, 3}));
+    QCOMPARE(numbers(), QList<int>({ 1, 2, 3 }));
     QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
@@ -346,8 +347,7 @@ void TestMainForm::resizeLimitsSplitterShares()
     QTest::qWait(0);
     // 100 - 47500 div 970 = 52; 100 - 20000 div 752 = 74.
     QVERIFY2(qAbs(form->mainSplitterPercent() - 52) <= 1, qPrintable(QString::number(form->mainSplitterPercent())));
-    QVERIFY2(qAbs(form->secondSplitterPercent() - 74) <= 1,
-             qPrintable(QString::number(form->secondSplitterPercent())));
+    QVERIFY2(qAbs(form->secondSplitterPercent() - 74) <= 1, qPrintable(QString::number(form->secondSplitterPercent())));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -47,7 +47,7 @@ private:
     BaseDataModule* m_data = nullptr;
     QString m_file;
     QList<qint64> m_keys;
-    FixedClock m_clock{QDateTime(QDate(2025, 6, 15), QTime(10, 0))};
+    FixedClock m_clock { QDateTime(QDate(2025, 6, 15), QTime(10, 0)) };
 };
 
 void TestRecordCommands::init()
@@ -56,8 +56,8 @@ void TestRecordCommands::init()
     m_fixture = new ProgramFixture;
     m_fixture->markWasRun();
     m_file = TestSupport::createCatalogue(m_fixture->dataFolder());
-    TestSupport::addRow(m_file, "Люди", {{"Name", "Оля"}});
-    TestSupport::addRow(m_file, "Категории", {{"Category", "Фильмы"}});
+    TestSupport::addRow(m_file, "Люди", { { "Name", "Оля" } });
+    TestSupport::addRow(m_file, "Категории", { { "Category", "Фильмы" } });
     m_keys.clear();
     for (int n = 1; n <= 5; ++n) {
         const qint64 key = TestSupport::addDisk(m_file, n * 10, QStringLiteral("Диск %1").arg(n));
@@ -87,12 +87,12 @@ void TestRecordCommands::startProgram()
 
 void TestRecordCommands::deleteSelectsNeighbourByKey_data()
 {
-    QTest::addColumn<int>("deleted");  // index into the keys
+    QTest::addColumn<int>("deleted"); // index into the keys
     QTest::addColumn<QList<int>>("alsoGone");
     QTest::addColumn<int>("selected"); // index, -1 = first row
-    QTest::newRow("next key exists") << 2 << QList<int>{} << 3;
-    QTest::newRow("only the previous key") << 2 << QList<int>{3} << 1;
-    QTest::newRow("neither: the first row") << 2 << QList<int>{1, 3} << 0;
+    QTest::newRow("next key exists") << 2 << QList<int> {} << 3;
+    QTest::newRow("only the previous key") << 2 << QList<int> { 3 } << 1;
+    QTest::newRow("neither: the first row") << 2 << QList<int> { 1, 3 } << 0;
 }
 
 void TestRecordCommands::deleteSelectsNeighbourByKey()
@@ -101,15 +101,18 @@ void TestRecordCommands::deleteSelectsNeighbourByKey()
     QFETCH(QList<int>, alsoGone);
     QFETCH(int, selected);
     for (int i : alsoGone)
-        TestSupport::execSql(m_file, "DELETE FROM Диски WHERE Key = ?", {m_keys[i]});
-    TestSupport::addRow(m_file, "История", {{"DiskKey", m_keys[deleted]}, {"PeopleKey", 1}, {"DateOut", "2025-01-01"}});
+        TestSupport::execSql(m_file, "DELETE FROM Диски WHERE Key = ?", { m_keys[i] });
+    TestSupport::addRow(m_file, "История",
+                        { { "DiskKey", m_keys[deleted] }, { "PeopleKey", 1 }, { "DateOut", "2025-01-01" } });
     startProgram();
     QVERIFY(m_data->diskQuery()->locate("Key", m_keys[deleted]));
     m_fixture->messages.setNextAnswer(QMessageBox::Ok);
     triggerAction(m_form, "DelButton");
     QCOMPARE(m_fixture->messages.texts().last(), QStringLiteral("Вы уверены, что хотите удалить запись о диске №30"));
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", {m_keys[deleted]}).toInt(), 0);
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", {m_keys[deleted]}).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", { m_keys[deleted] }).toInt(), 0);
+    QCOMPARE(
+        TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { m_keys[deleted] }).toInt(),
+        0);
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), 0);
     QCOMPARE(currentKey(), m_keys[selected]);
     QCOMPARE(m_data->diskQuery()->rowCount(), 4 - alsoGone.size());
@@ -147,9 +150,10 @@ void TestRecordCommands::lendUnderStockFilterSelectsNeighbour()
     QCOMPARE(currentKey(), m_keys[selected]);
     QVERIFY(m_data->diskQuery()->isFiltered());
     const QString lent = QStringLiteral("SELECT Home || ' ' || Who || ' ' || DateOut FROM Диски WHERE Key = ?");
-    QCOMPARE(TestSupport::querySql(m_file, lent, {m_keys[row]}).toString(), QStringLiteral("0 1 2025-06-15"));
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT DiskKey || ' ' || PeopleKey || ' ' || DateOut FROM История").toString(),
-             QStringLiteral("%1 1 2025-06-15").arg(m_keys[row]));
+    QCOMPARE(TestSupport::querySql(m_file, lent, { m_keys[row] }).toString(), QStringLiteral("0 1 2025-06-15"));
+    QCOMPARE(
+        TestSupport::querySql(m_file, "SELECT DiskKey || ' ' || PeopleKey || ' ' || DateOut FROM История").toString(),
+        QStringLiteral("%1 1 2025-06-15").arg(m_keys[row]));
 }
 
 void TestRecordCommands::cancelledLendChangesNothing()
@@ -167,13 +171,15 @@ void TestRecordCommands::cancelledLendChangesNothing()
 
 void TestRecordCommands::returnClosesHistory()
 {
-    TestSupport::execSql(m_file, "UPDATE Диски SET Home = 0, Who = 1, DateOut = '2025-05-01' WHERE Key = ?", {m_keys[0]});
-    TestSupport::addRow(m_file, "История", {{"DiskKey", m_keys[0]}, {"PeopleKey", 1}, {"DateOut", "2025-05-01"}});
+    TestSupport::execSql(m_file, "UPDATE Диски SET Home = 0, Who = 1, DateOut = '2025-05-01' WHERE Key = ?",
+                         { m_keys[0] });
+    TestSupport::addRow(m_file, "История",
+                        { { "DiskKey", m_keys[0] }, { "PeopleKey", 1 }, { "DateOut", "2025-05-01" } });
     startProgram();
     QCOMPARE(m_form->action("InOutButton")->text(), QStringLiteral("Вернуть"));
     triggerAction(m_form, "InOutButton");
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT Home FROM Диски WHERE Key = ?", {m_keys[0]}).toInt(), 1);
-    QVERIFY(TestSupport::querySql(m_file, "SELECT Who FROM Диски WHERE Key = ?", {m_keys[0]}).isNull());
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Home FROM Диски WHERE Key = ?", { m_keys[0] }).toInt(), 1);
+    QVERIFY(TestSupport::querySql(m_file, "SELECT Who FROM Диски WHERE Key = ?", { m_keys[0] }).isNull());
     QCOMPARE(TestSupport::querySql(m_file, "SELECT COUNT(*) FROM История").toInt(), 1);
     QCOMPARE(TestSupport::querySql(m_file, "SELECT DateBack FROM История").toString(), QStringLiteral("2025-06-15"));
     QCOMPARE(currentKey(), m_keys[0]);
@@ -230,8 +236,10 @@ void TestRecordCommands::newDiskThroughTheEditor()
         QCOMPARE(TestSupport::treeDigest(m_fixture->dataFolder()).size(), before.size());
         return;
     }
-    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title || ' ' || Home || ' ' || DiskType || ' ' || DateAdd FROM Диски "
-                                           "WHERE Number = 51").toString(),
+    QCOMPARE(TestSupport::querySql(m_file,
+                                   "SELECT Title || ' ' || Home || ' ' || DiskType || ' ' || DateAdd FROM Диски "
+                                   "WHERE Number = 51")
+                 .toString(),
              QStringLiteral("Новый фильм 1 2 2025-06-15"));
     QCOMPARE(m_data->diskQuery()->rowCount(), 6);
     QCOMPARE(m_data->diskQuery()->value("Number").toInt(), 51);
@@ -256,7 +264,7 @@ void TestRecordCommands::goToNumber()
     QFETCH(QString, typed);
     QFETCH(bool, filterLentOut);
     QFETCH(int, selected);
-    TestSupport::execSql(m_file, "UPDATE Диски SET Home = 0 WHERE Key = ?", {m_keys[0]});
+    TestSupport::execSql(m_file, "UPDATE Диски SET Home = 0 WHERE Key = ?", { m_keys[0] });
     m_keys << TestSupport::addDisk(m_file, 999999, QStringLiteral("Последний"));
     TestSupport::addContent(m_file, m_keys.last(), QStringLiteral("Файл последний"));
     startProgram();
@@ -268,7 +276,7 @@ void TestRecordCommands::goToNumber()
     QTest::keyClicks(edit, typed);
     triggerAction(m_form, "GoNumButton");
     if (selected < 0) {
-        QCOMPARE(m_fixture->messages.texts(), QStringList{QStringLiteral("В базе нет диска с таким номером!")});
+        QCOMPARE(m_fixture->messages.texts(), QStringList { QStringLiteral("В базе нет диска с таким номером!") });
         QCOMPARE(currentKey(), before);
     } else {
         QVERIFY(m_fixture->messages.shown().isEmpty());

@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // Acts on the modal dialog named name once its own exec() loop runs it. A dialog that a failed check
 // leaves open is rejected, so that the test ends instead of waiting on it.
 void whenModal(const QString& name, std::function<void(QDialog*)> act)

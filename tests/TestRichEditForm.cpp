@@ -171,21 +171,20 @@ void TestRichEditForm::listingRule_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("no template folder") << false << QStringList() << QStringList() << QStringList();
     QTest::newRow("empty template folder") << true << QStringList() << QStringList() << QStringList();
-    QTest::newRow("lower-case .rtf listed") << true << QStringList { "Notes.rtf" } << QStringList()
-                                            << QStringList { "Notes" };
-    QTest::newRow("other cases not listed") << true << QStringList { "Notes.RTF", "Old.Rtf" } << QStringList()
-                                            << QStringList();
+    QTest::newRow("lower-case .rtf listed")
+        << true << QStringList { "Notes.rtf" } << QStringList() << QStringList { "Notes" };
+    QTest::newRow("other cases not listed")
+        << true << QStringList { "Notes.RTF", "Old.Rtf" } << QStringList() << QStringList();
     QTest::newRow("other endings not listed")
-        << true << QStringList { "a.txt", "b.rtf.bak", "c.rtfx", "d", "e.rtf" } << QStringList()
-        << QStringList { "e" };
+        << true << QStringList { "a.txt", "b.rtf.bak", "c.rtfx", "d", "e.rtf" } << QStringList() << QStringList { "e" };
     QTest::newRow("folders not listed") << true << QStringList { "Film.rtf" } << QStringList { "Sub.rtf", "Other" }
                                         << QStringList { "Film" };
     QTest::newRow("hidden files listed") << true << QStringList { ".Hidden.rtf" } << QStringList()
                                          << QStringList { ".Hidden" };
     QTest::newRow("sorted") << true << QStringList { "Ёлка.rtf", "b.rtf", "C.rtf", "a.rtf", "Книги.rtf" }
                             << QStringList() << QStringList { "a", "b", "C", "Книги", "Ёлка" };
-    QTest::newRow("only the last extension goes") << true << QStringList { "x.rtf.rtf" } << QStringList()
-                                                   << QStringList { "x.rtf" };
+    QTest::newRow("only the last extension goes")
+        << true << QStringList { "x.rtf.rtf" } << QStringList() << QStringList { "x.rtf" };
 }
 
 void TestRichEditForm::listingRule()
@@ -358,8 +357,8 @@ void TestRichEditForm::extendedEditorSavesAndLoadsTemplates()
     QVERIFY(list);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->itemText(0), QStringLiteral("(нет шаблонов)"));
-    for (const char* name : { "CutButton", "CopyButton", "PasteButton", "BoldButton", "ItalicButton",
-                              "UnderLnButton", "LeftButton", "CenterButton", "RightButton" })
+    for (const char* name : { "CutButton", "CopyButton", "PasteButton", "BoldButton", "ItalicButton", "UnderLnButton",
+                              "LeftButton", "CenterButton", "RightButton" })
         QVERIFY2(form.findChild<QAction*>(name), name);
     for (const char* name : { "FontCombo", "SizeCombo", "FontColorCombo" })
         QVERIFY2(form.findChild<QComboBox*>(name), name);

@@ -30,18 +30,18 @@ void TestSchema::createdFileHasEveryTableAndColumn()
     QVERIFY(db.open(file, Database::OpenMode::ExistingOnly));
     QCOMPARE(Catalogue::tables().size(), size_t(7));
     // Every column with the declared type; text columns with their sizes.
-    const QStringList expectedDisk = {
-        "Key INTEGER",      "Number INTEGER", "Title VARCHAR(100)", "Home BOOLEAN",     "DateOut DATE",
-        "Who INTEGER",      "Comment TEXT",   "Cat0 BOOLEAN",       "Cat1 BOOLEAN",     "Cat2 BOOLEAN",
-        "Cat3 BOOLEAN",     "Cat4 BOOLEAN",   "Cat5 BOOLEAN",       "Cat6 BOOLEAN",     "Cat7 BOOLEAN",
-        "Cat8 BOOLEAN",     "Cat9 BOOLEAN",   "DateAdd DATE",       "DiskType INTEGER", "ImgURL VARCHAR(255)"};
+    const QStringList expectedDisk
+        = { "Key INTEGER",  "Number INTEGER", "Title VARCHAR(100)", "Home BOOLEAN",     "DateOut DATE",
+            "Who INTEGER",  "Comment TEXT",   "Cat0 BOOLEAN",       "Cat1 BOOLEAN",     "Cat2 BOOLEAN",
+            "Cat3 BOOLEAN", "Cat4 BOOLEAN",   "Cat5 BOOLEAN",       "Cat6 BOOLEAN",     "Cat7 BOOLEAN",
+            "Cat8 BOOLEAN", "Cat9 BOOLEAN",   "DateAdd DATE",       "DiskType INTEGER", "ImgURL VARCHAR(255)" };
     Statement disk(db, QStringLiteral("SELECT name, type FROM pragma_table_info('Диски') ORDER BY cid"));
     QStringList found;
     while (disk.step())
         found << disk.text(0) + QLatin1Char(' ') + disk.text(1);
     QCOMPARE(found, expectedDisk);
 
-    const QStringList tableNames = {"Диски", "Содержимое", "Категории", "Люди", "Кино", "Носитель", "История"};
+    const QStringList tableNames = { "Диски", "Содержимое", "Категории", "Люди", "Кино", "Носитель", "История" };
     for (const QString& name : tableNames) {
         const Catalogue::TableDef* def = Catalogue::table(name);
         QVERIFY2(def, qPrintable(name));
@@ -84,7 +84,7 @@ void TestSchema::keysAreNeverReused()
     const QString file = TestSupport::createCatalogue(dir.path());
     const qint64 a = TestSupport::addDisk(file, 1, "A");
     const qint64 b = TestSupport::addDisk(file, 2, "B");
-    TestSupport::execSql(file, "DELETE FROM Диски WHERE Key = ?", {b});
+    TestSupport::execSql(file, "DELETE FROM Диски WHERE Key = ?", { b });
     const qint64 c = TestSupport::addDisk(file, 3, "C");
     QVERIFY(c > b);
     TestSupport::execSql(file, "DELETE FROM Диски");

@@ -33,14 +33,14 @@ void TestStartup::dataFolder_data()
     QTest::addColumn<QString>("folder");
     const QString def = QStringLiteral("/home/u/.local/share/Diskarium/");
     QTest::newRow("no arguments") << QStringList() << def;
-    QTest::newRow("basepath with separator") << QStringList{"-basepath=/srv/base/"} << "/srv/base/";
-    QTest::newRow("basepath without separator gets one") << QStringList{"-basepath=/srv/base"} << "/srv/base/";
-    QTest::newRow("relative basepath") << QStringList{"-basepath=cat"} << "cat/";
-    QTest::newRow("switch inside the argument is not a switch") << QStringList{"x-basepath=/b/"} << def;
-    QTest::newRow("other first argument") << QStringList{"--verbose", "-basepath=/b/"} << def;
-    QTest::newRow("empty basepath") << QStringList{"-basepath="} << def;
-    QTest::newRow("further arguments ignored") << QStringList{"-basepath=/a/", "-basepath=/b/"} << "/a/";
-    QTest::newRow("cyrillic folder") << QStringList{"-basepath=/данные/Каталог"} << "/данные/Каталог/";
+    QTest::newRow("basepath with separator") << QStringList { "-basepath=/srv/base/" } << "/srv/base/";
+    QTest::newRow("basepath without separator gets one") << QStringList { "-basepath=/srv/base" } << "/srv/base/";
+    QTest::newRow("relative basepath") << QStringList { "-basepath=cat" } << "cat/";
+    QTest::newRow("switch inside the argument is not a switch") << QStringList { "x-basepath=/b/" } << def;
+    QTest::newRow("other first argument") << QStringList { "--verbose", "-basepath=/b/" } << def;
+    QTest::newRow("empty basepath") << QStringList { "-basepath=" } << def;
+    QTest::newRow("further arguments ignored") << QStringList { "-basepath=/a/", "-basepath=/b/" } << "/a/";
+    QTest::newRow("cyrillic folder") << QStringList { "-basepath=/данные/Каталог" } << "/данные/Каталог/";
 }
 
 void TestStartup::dataFolder()
@@ -64,20 +64,20 @@ void TestStartup::commandLine_data()
     const int run = int(CommandLine::Action::Run), help = int(CommandLine::Action::Help),
               version = int(CommandLine::Action::Version), error = int(CommandLine::Action::Error);
     QTest::newRow("nothing") << QStringList() << run << "";
-    QTest::newRow("data folder") << QStringList{"-basepath=/srv/k/"} << run << "";
-    QTest::newRow("data folder and Qt options") << QStringList{"-basepath=/k", "-platform", "offscreen", "--style=fusion"}
-                                                << run << "";
-    QTest::newRow("Qt flag") << QStringList{"-reverse"} << run << "";
-    QTest::newRow("help") << QStringList{"--help"} << help << "-basepath=";
-    QTest::newRow("short help after the folder") << QStringList{"-basepath=/k", "-h"} << help << "--version";
-    QTest::newRow("version") << QStringList{"--version"} << version << "Diskarium 3.0.1 build ";
-    QTest::newRow("short version") << QStringList{"-v"} << version << "Diskarium 3.";
-    QTest::newRow("unknown option") << QStringList{"--verbose"} << error << "«--verbose»";
-    QTest::newRow("unknown option before help") << QStringList{"-x", "--help"} << error << "«-x»";
-    QTest::newRow("data folder not first") << QStringList{"-reverse", "-basepath=/k"} << error << "«-basepath=/k»";
-    QTest::newRow("second data folder") << QStringList{"-basepath=/a", "-basepath=/b"} << error << "«-basepath=/b»";
-    QTest::newRow("stray argument") << QStringList{"/media/cdrom"} << error << "«/media/cdrom»";
-    QTest::newRow("Qt option without its value") << QStringList{"-platform"} << error << "«-platform»";
+    QTest::newRow("data folder") << QStringList { "-basepath=/srv/k/" } << run << "";
+    QTest::newRow("data folder and Qt options")
+        << QStringList { "-basepath=/k", "-platform", "offscreen", "--style=fusion" } << run << "";
+    QTest::newRow("Qt flag") << QStringList { "-reverse" } << run << "";
+    QTest::newRow("help") << QStringList { "--help" } << help << "-basepath=";
+    QTest::newRow("short help after the folder") << QStringList { "-basepath=/k", "-h" } << help << "--version";
+    QTest::newRow("version") << QStringList { "--version" } << version << "Diskarium 3.0.1 build ";
+    QTest::newRow("short version") << QStringList { "-v" } << version << "Diskarium 3.";
+    QTest::newRow("unknown option") << QStringList { "--verbose" } << error << "«--verbose»";
+    QTest::newRow("unknown option before help") << QStringList { "-x", "--help" } << error << "«-x»";
+    QTest::newRow("data folder not first") << QStringList { "-reverse", "-basepath=/k" } << error << "«-basepath=/k»";
+    QTest::newRow("second data folder") << QStringList { "-basepath=/a", "-basepath=/b" } << error << "«-basepath=/b»";
+    QTest::newRow("stray argument") << QStringList { "/media/cdrom" } << error << "«/media/cdrom»";
+    QTest::newRow("Qt option without its value") << QStringList { "-platform" } << error << "«-platform»";
 }
 
 void TestStartup::commandLine()

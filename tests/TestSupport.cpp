@@ -24,23 +24,23 @@ QString createCatalogue(const QString& folder)
 
 namespace {
 
-void openOrDie(Database& db, const QString& dbFile)
-{
-    QString error;
-    if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
-        qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
-}
+    void openOrDie(Database& db, const QString& dbFile)
+    {
+        QString error;
+        if (!db.open(dbFile, Database::OpenMode::ExistingOnly, &error))
+            qFatal("cannot open %s: %s", qPrintable(dbFile), qPrintable(error));
+    }
 
-// A prepared statement with its values bound; a statement that does not prepare ends the test run.
-std::unique_ptr<Statement> prepared(Database& db, const QString& sql, const QVariantList& values)
-{
-    auto st = std::make_unique<Statement>(db, sql);
-    if (!st->isValid())
-        qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st->error()));
-    for (int i = 0; i < values.size(); ++i)
-        st->bind(i + 1, values[i]);
-    return st;
-}
+    // A prepared statement with its values bound; a statement that does not prepare ends the test run.
+    std::unique_ptr<Statement> prepared(Database& db, const QString& sql, const QVariantList& values)
+    {
+        auto st = std::make_unique<Statement>(db, sql);
+        if (!st->isValid())
+            qFatal("bad SQL %s: %s", qPrintable(sql), qPrintable(st->error()));
+        for (int i = 0; i < values.size(); ++i)
+            st->bind(i + 1, values[i]);
+        return st;
+    }
 
 } // namespace
 
@@ -85,7 +85,7 @@ qint64 addRow(const QString& dbFile, const QString& table, const QVariantMap& va
 
 qint64 addDisk(const QString& dbFile, int number, const QString& title, const QVariantMap& extra)
 {
-    QVariantMap values{{"Number", number}, {"Title", title}, {"Home", 1}, {"DiskType", 2}};
+    QVariantMap values { { "Number", number }, { "Title", title }, { "Home", 1 }, { "DiskType", 2 } };
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         values.insert(it.key(), it.value());
     return addRow(dbFile, QStringLiteral("Диски"), values);
@@ -93,7 +93,7 @@ qint64 addDisk(const QString& dbFile, int number, const QString& title, const QV
 
 qint64 addContent(const QString& dbFile, qint64 diskKey, const QString& content, const QVariantMap& extra)
 {
-    QVariantMap values{{"LinkKey", diskKey}, {"Content", content}};
+    QVariantMap values { { "LinkKey", diskKey }, { "Content", content } };
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
         values.insert(it.key(), it.value());
     return addRow(dbFile, QStringLiteral("Содержимое"), values);

@@ -24,7 +24,7 @@ import sys
 PYTHON = "/usr/bin/python3"
 
 # Executables that the test scripts and CTest call by name, beside those found in the sources.
-TEST_TOOLS = ["cmake", "desktop-file-validate", "appstreamcli", "unrtf"]
+TEST_TOOLS = ["cmake", "desktop-file-validate", "appstreamcli", "unrtf", "clang-format", "git"]
 
 
 def setup_packages(setup_path):

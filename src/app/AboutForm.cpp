@@ -111,17 +111,18 @@ QImage AboutForm::makePicture()
         p.drawEllipse(QPointF(300, 150), 22, 22);
     }
     const QString version = getFileVersionText(QCoreApplication::applicationFilePath(), 3);
-    const struct {
+    const struct
+    {
         QString text;
         int size;
         QColor colour;
         int darkening, dx, dy;
         qreal x, y;
     } lines[] = {
-        {QStringLiteral("Версия приложения: ") + version, 13, QColor(125, 130, 135), 70, 2, 2, 140, 22},
-        {QStringLiteral("Diskarium"), 30, QColor(120, 125, 130), 70, 3, 3, 105, 60},
-        {Application::description(), 18, QColor(120, 125, 130), 70, 3, 3, 40, 240},
-        {QStringLiteral("© Orbelt"), 13, QColor(120, 125, 130), 0, 0, 0, 250, 270},
+        { QStringLiteral("Версия приложения: ") + version, 13, QColor(125, 130, 135), 70, 2, 2, 140, 22 },
+        { QStringLiteral("Diskarium"), 30, QColor(120, 125, 130), 70, 3, 3, 105, 60 },
+        { Application::description(), 18, QColor(120, 125, 130), 70, 3, 3, 40, 240 },
+        { QStringLiteral("© Orbelt"), 13, QColor(120, 125, 130), 0, 0, 0, 250, 270 },
     };
     for (const auto& line : lines) {
         drawAboutText(image, line.text, fittingPixelSize(line.text, line.size, line.x), line.darkening, line.colour,

@@ -7,8 +7,7 @@ ActionSet::ActionSet(QObject* parent)
 {
 }
 
-QAction* ActionSet::make(const QString& name, const QString& caption, const QString& hint,
-                         const QKeySequence& shortcut)
+QAction* ActionSet::make(const QString& name, const QString& caption, const QString& hint, const QKeySequence& shortcut)
 {
     auto* action = new QAction(caption, parent());
     action->setObjectName(name);

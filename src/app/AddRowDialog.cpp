@@ -15,12 +15,26 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-const AddRowDialog::Spec AddRowDialog::CategorySpec
-    = {"AddCatForm", "Добавление категории", "Категория:", "CatEdit", "Категории", "Category", "Movie",
-       "Не удалось добавить категорию.", Catalogue::MaxCategories, false};
-const AddRowDialog::Spec AddRowDialog::BorrowerSpec
-    = {"AddPeopleForm", "Добавление должника", "Имя:", "AddPeopleEdit", "Люди", "Name", nullptr,
-       "Не удалось добавить должника.", 0, true};
+const AddRowDialog::Spec AddRowDialog::CategorySpec = { "AddCatForm",
+                                                        "Добавление категории",
+                                                        "Категория:",
+                                                        "CatEdit",
+                                                        "Категории",
+                                                        "Category",
+                                                        "Movie",
+                                                        "Не удалось добавить категорию.",
+                                                        Catalogue::MaxCategories,
+                                                        false };
+const AddRowDialog::Spec AddRowDialog::BorrowerSpec = { "AddPeopleForm",
+                                                        "Добавление должника",
+                                                        "Имя:",
+                                                        "AddPeopleEdit",
+                                                        "Люди",
+                                                        "Name",
+                                                        nullptr,
+                                                        "Не удалось добавить должника.",
+                                                        0,
+                                                        true };
 
 AddRowDialog::AddRowDialog(CatalogueModel* model, Kind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)

@@ -17,7 +17,8 @@ class AddRowDialog : public QDialog
 {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Spec
+    {
         const char* objectName;
         const char* title;
         const char* label;
@@ -26,7 +27,7 @@ public:
         const char* field;
         const char* markField; ///< a yes/no field with its check box, or nullptr
         const char* failMessage;
-        int maxRows;     ///< 0 for no limit
+        int maxRows; ///< 0 for no limit
         bool keepsOrder; ///< the list is sorted by name: re-read it so the row goes to its place
     };
     static const Spec CategorySpec;

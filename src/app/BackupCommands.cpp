@@ -194,8 +194,8 @@ void BackupCommands::loadButtonClick()
     if (loaded) {
         MessageService::information(m_window, CopyLoadedText + folderText(source));
     } else {
-        MessageService::error(
-            m_window, CopyNotLoadedText + folderText(source) + QLatin1Char('\n') + CopyNotLoadedHint, m_lastError);
+        MessageService::error(m_window, CopyNotLoadedText + folderText(source) + QLatin1Char('\n') + CopyNotLoadedHint,
+                              m_lastError);
     }
 }
 

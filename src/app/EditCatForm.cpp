@@ -24,7 +24,6 @@
 
 namespace {
 
-
 class CategoryNameDelegate : public QStyledItemDelegate
 {
 public:

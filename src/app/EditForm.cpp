@@ -858,7 +858,8 @@ void EditForm::addConButtonClick()
     // A current item without text (the blank one of an empty disk) is filled rather than joined by
     // a new one.
     const bool fillCurrent = !con->isEmpty() && !currentContentHasText();
-    const bool ready = fillCurrent ? (con->state() != Dataset::State::Browse || con->edit(&error)) : con->append(&error);
+    const bool ready
+        = fillCurrent ? (con->state() != Dataset::State::Browse || con->edit(&error)) : con->append(&error);
     if (!ready) {
         MessageService::error(this, QStringLiteral("Не удалось добавить содержимое."), error);
         m_conEdit->setFocus();
@@ -1048,8 +1049,7 @@ void EditForm::fillTemplateMenu()
     const QStringList names = CommentTemplates::names(m_model->dataFolder());
     for (const QString& name : names) {
         // The name travels as data: "&" in a caption would be taken as an accelerator mark.
-        QAction* item
-            = m_templatesPopupMenu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction* item = m_templatesPopupMenu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("N%1").arg(m_templatesPopupMenu->actions().size()));
         item->setData(name);
     }
@@ -1289,7 +1289,7 @@ bool EditForm::formClose()
         MessageService::error(this, outcome.message, outcome.error);
     m_model->setDiskEditorActive(false);
     // The lists show the disk as it is now, selected again.
-    m_model->requeryLists({outcome.diskKey});
+    m_model->requeryLists({ outcome.diskKey });
     return true;
 }
 

@@ -15,18 +15,42 @@
 
 // A name of blanks would show as a check box without a caption, or leave the borrower lists with an
 // entry nobody can read; adding content refuses a text of blanks and editing keeps to the same rule.
-const FieldEditDialog::Spec FieldEditDialog::CategorySpec
-    = {"CatForm",      "Редактирование категории", "Категория:", "CatDBEdit", "OkCatButton", "CancelCatButton",
-       "Категории",    "Category",                 220,          "Имя категории не может быть пустым!",
-       "Не удалось сохранить категорию.", false};
-const FieldEditDialog::Spec FieldEditDialog::BorrowerSpec
-    = {"EditPeopleForm", "Редактирование имени", "Имя:", "PeopleDBEdit", "OkPeopleButton", "CancelPeopleButton",
-       "Люди",           "Name",                 220,    "Имя пользователя не может быть пустым!",
-       "Не удалось сохранить имя.", true};
-const FieldEditDialog::Spec FieldEditDialog::ContentSpec
-    = {"EditConForm", "Редактирование содержимого", "Содержимое:", "ConDBEdit", "OkConButton", "CancelConButton",
-       "Содержимое",  "Content",                    380,           "Содержимое не может быть пустым!",
-       "Не удалось сохранить содержимое.", false};
+const FieldEditDialog::Spec FieldEditDialog::CategorySpec = { "CatForm",
+                                                              "Редактирование категории",
+                                                              "Категория:",
+                                                              "CatDBEdit",
+                                                              "OkCatButton",
+                                                              "CancelCatButton",
+                                                              "Категории",
+                                                              "Category",
+                                                              220,
+                                                              "Имя категории не может быть пустым!",
+                                                              "Не удалось сохранить категорию.",
+                                                              false };
+const FieldEditDialog::Spec FieldEditDialog::BorrowerSpec = { "EditPeopleForm",
+                                                              "Редактирование имени",
+                                                              "Имя:",
+                                                              "PeopleDBEdit",
+                                                              "OkPeopleButton",
+                                                              "CancelPeopleButton",
+                                                              "Люди",
+                                                              "Name",
+                                                              220,
+                                                              "Имя пользователя не может быть пустым!",
+                                                              "Не удалось сохранить имя.",
+                                                              true };
+const FieldEditDialog::Spec FieldEditDialog::ContentSpec = { "EditConForm",
+                                                             "Редактирование содержимого",
+                                                             "Содержимое:",
+                                                             "ConDBEdit",
+                                                             "OkConButton",
+                                                             "CancelConButton",
+                                                             "Содержимое",
+                                                             "Content",
+                                                             380,
+                                                             "Содержимое не может быть пустым!",
+                                                             "Не удалось сохранить содержимое.",
+                                                             false };
 
 const FieldEditDialog::Spec& FieldEditDialog::spec(Kind kind)
 {

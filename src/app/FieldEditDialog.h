@@ -15,7 +15,8 @@ class FieldEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Spec
+    {
         const char* objectName;
         const char* title;
         const char* label;
@@ -36,7 +37,7 @@ public:
     enum class Kind {
         Category, ///< "Редактирование категории" on CatTable's current row
         Borrower, ///< "Редактирование имени" on PeopleTable's current row
-        Content,  ///< "Редактирование содержимого" on ConTable's current row (inside the disk editor)
+        Content, ///< "Редактирование содержимого" on ConTable's current row (inside the disk editor)
     };
     /// The model is told of a stored category or borrower name.
     FieldEditDialog(CatalogueModel* model, Kind kind, QWidget* parent);

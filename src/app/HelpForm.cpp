@@ -24,9 +24,9 @@ HelpForm::HelpForm(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);
     resize(720, 640);
-    connect(m_browser, &QTextBrowser::sourceChanged, this,
-            [this] { setWindowTitle(m_browser->documentTitle().isEmpty() ? QStringLiteral("Справка")
-                                                                           : m_browser->documentTitle()); });
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+        setWindowTitle(m_browser->documentTitle().isEmpty() ? QStringLiteral("Справка") : m_browser->documentTitle());
+    });
 }
 
 void HelpForm::showPage(const QString& page)

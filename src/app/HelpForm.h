@@ -10,7 +10,7 @@ class HelpForm : public QDialog
 {
     Q_OBJECT
 public:
-    static const QString IndexPage;   ///< "qrc:/help/index.html"
+    static const QString IndexPage; ///< "qrc:/help/index.html"
     static const QString HistoryPage; ///< "qrc:/help/history.html"
 
     explicit HelpForm(QWidget* parent = nullptr);

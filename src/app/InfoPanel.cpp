@@ -40,7 +40,7 @@ InfoPanel::InfoPanel(CatalogueModel* model, ActionSet* actions, QWidget* window)
     connect(data, &BaseDataModule::conTableScrolled, this, &InfoPanel::conTableAfterScroll);
     connect(data, &BaseDataModule::diskQueryScrolled, this, &InfoPanel::diskQueryAfterScroll);
     connect(data->diskQuery(), &Dataset::currentRowChanged, this, &InfoPanel::refreshDiskCard);
-    for (Dataset* d : {data->diskQuery(), data->conQuery(), data->conTable()}) {
+    for (Dataset* d : { data->diskQuery(), data->conQuery(), data->conTable() }) {
         connect(d, &Dataset::currentRowChanged, this, &InfoPanel::refreshComment);
         connect(d, &Dataset::didReset, this, &InfoPanel::refreshComment);
         connect(d, &Dataset::rowChanged, this, &InfoPanel::refreshComment);
@@ -82,7 +82,8 @@ void InfoPanel::buildBottomArea(QWidget* window)
     m_movieScroll->viewport()->installEventFilter(this);
     movieLayout->addWidget(m_movieScroll);
     m_moviePage->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_moviePage, &MoviePage::movieCardRequested, this, [this] { m_actions->get("MovieInfoButton")->trigger(); });
+    connect(m_moviePage, &MoviePage::movieCardRequested, this,
+            [this] { m_actions->get("MovieInfoButton")->trigger(); });
     connect(m_moviePage, &MoviePage::editRequested, this, [this] { m_actions->get("MovieEditButton")->trigger(); });
     m_infoControl->addTab(comSheet, QStringLiteral("Комментарии"));
     m_infoControl->addTab(m_movieTabSheet, QStringLiteral("Информация"));
@@ -255,8 +256,9 @@ void InfoPanel::homeDBCheckBoxClick()
 void InfoPanel::updateContentTitle(bool withCount)
 {
     m_conGrid->datasetModel()->setColumnTitle(
-        0, withCount ? QStringLiteral("Содержимое (%1)").arg(m_model->data()->conTable()->rowCount())
-                     : QStringLiteral("Содержимое"));
+        0,
+        withCount ? QStringLiteral("Содержимое (%1)").arg(m_model->data()->conTable()->rowCount())
+                  : QStringLiteral("Содержимое"));
 }
 
 PictureCommands::Target InfoPanel::pictureTarget(bool forDelete) const
@@ -311,8 +313,8 @@ void InfoPanel::refreshInfoPanel()
         m_dvdImage->setVisible(false);
     } else {
         const bool conGridFocused = m_contentPictureTarget;
-        const QVariant contentKey = conGridFocused ? data->conTable()->value(QStringLiteral("Key"))
-                                                   : conQuery->value(QStringLiteral("Key"));
+        const QVariant contentKey
+            = conGridFocused ? data->conTable()->value(QStringLiteral("Key")) : conQuery->value(QStringLiteral("Key"));
         const QString contentPath = PictureFiles::contentPicturePath(m_model->dataFolder(), contentKey.toLongLong());
         m_dvdImage->setVisible(true);
         m_imageGroupBox->setTitle(QStringLiteral("Изображение"));
@@ -436,8 +438,8 @@ Dataset* InfoPanel::commentDataset() const
 void InfoPanel::refreshComment()
 {
     Dataset* source = commentDataset();
-    const QString rtf = (source->isOpen() && !source->isEmpty()) ? source->value(QStringLiteral("Comment")).toString()
-                                                                 : QString();
+    const QString rtf
+        = (source->isOpen() && !source->isEmpty()) ? source->value(QStringLiteral("Comment")).toString() : QString();
     // Moving between rows with the same comment (most have none) costs nothing.
     if (m_commentShown && rtf == m_shownComment)
         return;

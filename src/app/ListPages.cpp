@@ -59,8 +59,8 @@ ListPages::ListPages(CatalogueModel* model, ActionSet* actions, QWidget* parent)
     connect(addNavigation("LastButton", "К последней записи", QStyle::SP_MediaSkipForward), &QAction::triggered, this,
             &ListPages::lastButtonClick);
     auto* tableGroup = new QActionGroup(this);
-    for (QAction* a : {m_actions->make(QStringLiteral("DisksButton"), QStringLiteral("Диски")),
-                       m_actions->make(QStringLiteral("ContentButton"), QStringLiteral("Содержимое"))}) {
+    for (QAction* a : { m_actions->make(QStringLiteral("DisksButton"), QStringLiteral("Диски")),
+                        m_actions->make(QStringLiteral("ContentButton"), QStringLiteral("Содержимое")) }) {
         a->setCheckable(true);
         tableGroup->addAction(a);
     }
@@ -74,7 +74,7 @@ ListPages::ListPages(CatalogueModel* model, ActionSet* actions, QWidget* parent)
 
 void ListPages::setListMenu(QMenu* menu)
 {
-    for (DataGrid* grid : {m_diskGrid, m_allConGrid}) {
+    for (DataGrid* grid : { m_diskGrid, m_allConGrid }) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, menu,
                 [menu, grid](const QPoint& pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });

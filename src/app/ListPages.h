@@ -44,7 +44,8 @@ private slots:
     void lastButtonClick();
 
 private:
-    struct GridSort {
+    struct GridSort
+    {
         int column = 0;
         bool descending = false;
     };

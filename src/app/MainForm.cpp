@@ -81,7 +81,7 @@ void setSharePercent(QSplitter* splitter, int percent)
     int total = sizes.value(0) + sizes.value(1);
     if (total <= 0)
         total = 10000;
-    splitter->setSizes({total * percent / 100, total - total * percent / 100});
+    splitter->setSizes({ total * percent / 100, total - total * percent / 100 });
 }
 
 } // namespace
@@ -199,7 +199,8 @@ void MainForm::buildActions()
         ->setCheckable(true);
     a.make("FindButton", "Найти...", "Расширенный поиск", QKeySequence("Ctrl+F"))
         ->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    a.make("HelpButton", "Справка", "Справка", QKeySequence("F1"))->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
+    a.make("HelpButton", "Справка", "Справка", QKeySequence("F1"))
+        ->setIcon(s->standardIcon(QStyle::SP_DialogHelpButton));
     a.make("HistoryButton", "История версий");
     a.make("AboutItem", "О программе...");
     a.make("MovieInfoButton", "Информация о фильме");
@@ -233,7 +234,7 @@ void MainForm::buildMenus()
     QMenu* exportMenu = makeMenu(file, "ExportItem", "Экспорт");
     exportMenu->menuAction()->setStatusTip(QStringLiteral("Экспортировать таблицу дисков/содержимого"));
     a.add(exportMenu->menuAction());
-    for (const char* name : {"WordButton", "ExcelButton", "CSVButton", "HTMLButton"})
+    for (const char* name : { "WordButton", "ExcelButton", "CSVButton", "HTMLButton" })
         exportMenu->addAction(a[name]);
     exportMenu->addSeparator();
     exportMenu->addAction(a["HTMLMovieButton"]);
@@ -253,7 +254,9 @@ void MainForm::buildMenus()
     QMenu* view = makeMenu(nullptr, "ViewItem", "&Вид");
     QMenu* panels = makeMenu(view, "PanelsItem", "Панели инструментов");
     panels->menuAction()->setStatusTip(QStringLiteral("Настроить видимость панелей инструментов"));
-    makeMenu(view, "AnimItem", "Анимация меню")->menuAction()->setStatusTip(QStringLiteral("Выбрать вид анимации меню"));
+    makeMenu(view, "AnimItem", "Анимация меню")
+        ->menuAction()
+        ->setStatusTip(QStringLiteral("Выбрать вид анимации меню"));
     makeMenu(view, "StyleItem", "Стиль меню")->menuAction()->setStatusTip(QStringLiteral("Выбрать стиль меню"));
 
     QMenu* edit = makeMenu(nullptr, "ItemEdit", "&Правка");
@@ -271,7 +274,7 @@ void MainForm::buildMenus()
 
     QMenu* nav = makeMenu(nullptr, "NavItem", "&Навигация");
     a.add(nav->menuAction());
-    for (const char* name : {"FirstButton", "PriorButton", "NextButton", "LastButton"})
+    for (const char* name : { "FirstButton", "PriorButton", "NextButton", "LastButton" })
         nav->addAction(a[name]);
     nav->addSeparator();
     QMenu* table = makeMenu(nav, "TableItem", "Таблица");
@@ -366,7 +369,7 @@ void MainForm::buildToolBars()
     QToolBar* find = bar("FindBar", "Быстрый поиск");
     // The View menu's bar entries, tagged by the bar's place: 1 standard, 2 navigation, 3 search.
     QMenu* panels = findChild<QMenu*>(QStringLiteral("PanelsItem"));
-    const char* const barEntries[] = {"StandButton", "NavButton", "QFindButton"};
+    const char* const barEntries[] = { "StandButton", "NavButton", "QFindButton" };
     for (int tag = 1; tag <= 3; ++tag) {
         QToolBar* target = m_toolBars[tag - 1];
         QAction* entry = a.make(QString::fromUtf8(barEntries[tag - 1]), target->windowTitle());
@@ -375,7 +378,7 @@ void MainForm::buildToolBars()
         connect(entry, &QAction::triggered, target, &QWidget::setVisible);
     }
     connect(panels, &QMenu::aboutToShow, this, [this] {
-        const char* const entries[] = {"StandButton", "NavButton", "QFindButton"};
+        const char* const entries[] = { "StandButton", "NavButton", "QFindButton" };
         for (int i = 0; i < 3; ++i)
             action(QString::fromUtf8(entries[i]))->setChecked(!m_toolBars[i]->isHidden());
     });
@@ -452,7 +455,7 @@ void MainForm::buildStatusBar()
     m_clockTimer->start(1000);
     updateClock();
     BaseDataModule* data = m_model->data();
-    for (Dataset* d : {data->diskTable(), data->conQuery()})
+    for (Dataset* d : { data->diskTable(), data->conQuery() })
         connect(d, &Dataset::stateChanged, this, &MainForm::updateStateStatus);
     updateStateStatus();
 }
@@ -683,9 +686,9 @@ void MainForm::formClose()
 
 void MainForm::enableMainWindow(bool enabled)
 {
-    for (const char* name : {"ItemEdit", "NavItem", "FiltrItem", "FirstButton", "PriorButton", "NextButton",
-                             "LastButton", "GoNumButton", "NewButton", "SaveButton", "SaveBkButton", "AutoBkButton",
-                             "FindButton"})
+    for (const char* name :
+         { "ItemEdit", "NavItem", "FiltrItem", "FirstButton", "PriorButton", "NextButton", "LastButton", "GoNumButton",
+           "NewButton", "SaveButton", "SaveBkButton", "AutoBkButton", "FindButton" })
         action(name)->setEnabled(enabled);
     if (auto* filter = findChild<QToolButton*>(QStringLiteral("FilterSubItem")))
         filter->setEnabled(enabled);

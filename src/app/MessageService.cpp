@@ -27,8 +27,7 @@ void MessageService::information(QWidget* parent, const QString& text)
 
 void MessageService::warning(QWidget* parent, const QString& text)
 {
-    instance()->showMessage(parent, Icon::Warning, QStringLiteral("Внимание!"), text, QMessageBox::Ok,
-                            QMessageBox::Ok);
+    instance()->showMessage(parent, Icon::Warning, QStringLiteral("Внимание!"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MessageService::error(QWidget* parent, const QString& text, const QString& details)
@@ -41,13 +40,11 @@ QMessageBox::StandardButton MessageService::question(QWidget* parent, const QStr
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    return instance()->showMessage(parent, Icon::Question, QStringLiteral("Внимание!"), text, buttons,
-                                   defaultButton);
+    return instance()->showMessage(parent, Icon::Question, QStringLiteral("Внимание!"), text, buttons, defaultButton);
 }
 
 QMessageBox::StandardButton DialogMessageService::showMessage(QWidget* parent, Icon icon, const QString& caption,
-                                                              const QString& text,
-                                                              QMessageBox::StandardButtons buttons,
+                                                              const QString& text, QMessageBox::StandardButtons buttons,
                                                               QMessageBox::StandardButton defaultButton,
                                                               const QString& details)
 {
@@ -128,7 +125,7 @@ QMessageBox::StandardButton ScriptedMessageService::showMessage(QWidget*, Icon i
                                                                 QMessageBox::StandardButtons buttons,
                                                                 QMessageBox::StandardButton, const QString&)
 {
-    m_shown.append({icon, caption, text});
+    m_shown.append({ icon, caption, text });
     // A box with only OK needs no script; anything that asks does.
     if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton)
         return QMessageBox::Ok;

@@ -22,11 +22,9 @@ public:
                                                     QMessageBox::StandardButton defaultButton,
                                                     const QString& details = QString())
         = 0;
-    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                    const QString& filter)
+    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
         = 0;
-    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                    const QString& filter)
+    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
         = 0;
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
     /// A colour picked by the user, starting from initial; invalid when cancelled.
@@ -51,8 +49,7 @@ class DialogMessageService : public MessageService
 public:
     QMessageBox::StandardButton showMessage(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton,
-                                            const QString& details) override;
+                                            QMessageBox::StandardButton defaultButton, const QString& details) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -66,7 +63,8 @@ public:
 class ScriptedMessageService : public MessageService
 {
 public:
-    struct Shown {
+    struct Shown
+    {
         Icon icon;
         QString caption;
         QString text;
@@ -84,8 +82,7 @@ public:
 
     QMessageBox::StandardButton showMessage(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton,
-                                            const QString& details) override;
+                                            QMessageBox::StandardButton defaultButton, const QString& details) override;
     QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -189,7 +189,7 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
     descriptionLayout->addWidget(m_description);
     m_grid->addWidget(m_descriptionBox, 3, 0, 1, 2);
-    for (QPlainTextEdit* memo : {m_starring, m_description})
+    for (QPlainTextEdit* memo : { m_starring, m_description })
         memo->viewport()->installEventFilter(this);
 
     m_grid->setRowMinimumHeight(0, TitleRowHeight);
@@ -200,11 +200,11 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
     resetColumns();
 
     // Units, premiere brackets and the optional captions start hidden.
-    for (const QString& name : {QStringLiteral("VKbpsLabel"), QStringLiteral("MinLabel"), QStringLiteral("YLabel1"),
-                                QStringLiteral("YLabel2"), QStringLiteral("YLabel3"), QStringLiteral("SignLabel"),
-                                QStringLiteral("SignatureDBLabel"), QStringLiteral("BonusLabel"),
-                                QStringLiteral("BonusDBLabel"), QStringLiteral("TaglineLabel"),
-                                QStringLiteral("VideoBitrateDBLabel")})
+    for (const QString& name :
+         { QStringLiteral("VKbpsLabel"), QStringLiteral("MinLabel"), QStringLiteral("YLabel1"),
+           QStringLiteral("YLabel2"), QStringLiteral("YLabel3"), QStringLiteral("SignLabel"),
+           QStringLiteral("SignatureDBLabel"), QStringLiteral("BonusLabel"), QStringLiteral("BonusDBLabel"),
+           QStringLiteral("TaglineLabel"), QStringLiteral("VideoBitrateDBLabel") })
         findChild<QLabel*>(name)->setVisible(false);
     for (int n = 1; n <= 5; ++n) {
         findChild<QLabel*>(QStringLiteral("AKbps%1Label").arg(n))->setVisible(false);
@@ -268,33 +268,34 @@ bool MoviePage::isZeroOrNull(const QString& field) const
 void MoviePage::showMovieInfo()
 {
     auto label = [this](const QString& name) { return findChild<QLabel*>(name); };
-    static const struct {
+    static const struct
+    {
         const char* label;
         const char* field;
-    } bound[] = {{"TitleDBLabel", "Title"},
-                 {"OrigTitleDBLabel", "OrigTitle"},
-                 {"YearDBLabel", "Year"},
-                 {"WorldPrDBLabel", "WorldPremiere"},
-                 {"RusPrDBLabel", "RusPremiere"},
-                 {"CountryDBLabel", "Country"},
-                 {"GenreDBLabel", "Genre"},
-                 {"DirectorDBLabel", "Director"},
-                 {"WriterDBLabel", "Writer"},
-                 {"ProducerDBLabel", "Producer"},
-                 {"MusicDBLabel", "Music"},
-                 {"DurationDBLabel", "Duration"},
-                 {"MPAADBLabel", "MPAA"},
-                 {"RatingIMDBDBLabel", "RatingIMDB"},
-                 {"RatingKinoPoiskDBLabel", "RatingKinoPoisk"},
-                 {"TaglineDBLabel", "Tagline"},
-                 {"QualityDBLabel", "Quality"},
-                 {"FormatDBLabel", "Format"},
-                 {"SubtitlesDBLabel", "Subtitles"},
-                 {"VideoCodecDBLabel", "VideoCodec"},
-                 {"ResolutionDBLabel", "Resolution"},
-                 {"VideoBitrateDBLabel", "VideoBitrate"},
-                 {"SignatureDBLabel", "Signature"},
-                 {"BonusDBLabel", "Bonus"}};
+    } bound[] = { { "TitleDBLabel", "Title" },
+                  { "OrigTitleDBLabel", "OrigTitle" },
+                  { "YearDBLabel", "Year" },
+                  { "WorldPrDBLabel", "WorldPremiere" },
+                  { "RusPrDBLabel", "RusPremiere" },
+                  { "CountryDBLabel", "Country" },
+                  { "GenreDBLabel", "Genre" },
+                  { "DirectorDBLabel", "Director" },
+                  { "WriterDBLabel", "Writer" },
+                  { "ProducerDBLabel", "Producer" },
+                  { "MusicDBLabel", "Music" },
+                  { "DurationDBLabel", "Duration" },
+                  { "MPAADBLabel", "MPAA" },
+                  { "RatingIMDBDBLabel", "RatingIMDB" },
+                  { "RatingKinoPoiskDBLabel", "RatingKinoPoisk" },
+                  { "TaglineDBLabel", "Tagline" },
+                  { "QualityDBLabel", "Quality" },
+                  { "FormatDBLabel", "Format" },
+                  { "SubtitlesDBLabel", "Subtitles" },
+                  { "VideoCodecDBLabel", "VideoCodec" },
+                  { "ResolutionDBLabel", "Resolution" },
+                  { "VideoBitrateDBLabel", "VideoBitrate" },
+                  { "SignatureDBLabel", "Signature" },
+                  { "BonusDBLabel", "Bonus" } };
     for (const auto& b : bound)
         label(QLatin1String(b.label))->setText(text(QLatin1String(b.field)));
     for (int n = 1; n <= 5; ++n) {
@@ -367,7 +368,8 @@ void MoviePage::showMovieInfo()
 void MoviePage::bottomPanelResize(int availableHeight)
 {
     const int fixed = TitleRowHeight + InfoRowHeight + StarringRowHeight;
-    const int description = availableHeight > fixed + MinDescriptionHeight ? availableHeight - fixed : MinDescriptionHeight;
+    const int description
+        = availableHeight > fixed + MinDescriptionHeight ? availableHeight - fixed : MinDescriptionHeight;
     m_grid->setRowMinimumHeight(3, description);
 }
 

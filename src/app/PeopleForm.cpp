@@ -55,8 +55,7 @@ bool PeopleForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_peopleGrid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_model->data()->peopleTable()->isEmpty()
-            || m_peopleGrid->indexAt(mouse->position().toPoint()).isValid()) {
+        if (m_model->data()->peopleTable()->isEmpty() || m_peopleGrid->indexAt(mouse->position().toPoint()).isValid()) {
             peopleGridDblClick();
             return true;
         }

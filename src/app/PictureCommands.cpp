@@ -79,7 +79,8 @@ bool PictureCommands::deleteImage(QWidget* parent, const Target& target)
     if (target.path.isEmpty())
         return false;
     const QString text = target.content
-        ? QStringLiteral("Вы уверены, что хотите удалить изображение для текущего содержимого диска №") + target.diskNumber
+        ? QStringLiteral("Вы уверены, что хотите удалить изображение для текущего содержимого диска №")
+            + target.diskNumber
         : QStringLiteral("Вы уверены, что хотите удалить изображение для диска №") + target.diskNumber;
     const auto answer
         = MessageService::instance()->showMessage(parent, MessageService::Icon::Warning, QStringLiteral("Внимание!"),

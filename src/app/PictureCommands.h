@@ -16,10 +16,11 @@ class PictureCommands : public QObject
     Q_OBJECT
 public:
     /// The picture file a command acts on.
-    struct Target {
-        QString path;         ///< "" when there is no record to act on
+    struct Target
+    {
+        QString path; ///< "" when there is no record to act on
         bool content = false; ///< a content item's picture rather than a disk's
-        QString diskNumber;   ///< named in the delete question
+        QString diskNumber; ///< named in the delete question
     };
 
     PictureCommands(CatalogueModel* model, QObject* parent);

@@ -47,5 +47,3 @@ int ProgressBkForm::percent() const
 {
     return m_bkProgressBar->value();
 }
-
-

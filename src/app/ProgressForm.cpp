@@ -70,5 +70,3 @@ void ProgressForm::finish()
     m_exportProgressBar->hide();
     m_initLabel->show();
 }
-
-

@@ -187,7 +187,7 @@ void RecordCommands::inOutButtonClick()
         }
     }
     const bool changed = done && !failed;
-    m_model->requeryLists({changed ? neighbour : key});
+    m_model->requeryLists({ changed ? neighbour : key });
     data->setQueryNotificationsAttached(true);
     if (!data->conQuery()->locate(QStringLiteral("LinkKey"), m_model->relocateKey()))
         data->conQuery()->first();

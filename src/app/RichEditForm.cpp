@@ -29,9 +29,9 @@ const QString NoTemplates = QStringLiteral("(нет шаблонов)");
 const QString CustomColour = QStringLiteral("(по выбору)");
 
 const QStringList FontNames = {
-    QStringLiteral("Arial"),         QStringLiteral("Comic Sans MS"), QStringLiteral("Courier New"),
-    QStringLiteral("Impact"),        QStringLiteral("MS Mincho"),     QStringLiteral("MS Sans Serif"),
-    QStringLiteral("Tahoma"),        QStringLiteral("Times New Roman"), QStringLiteral("Verdana"),
+    QStringLiteral("Arial"),  QStringLiteral("Comic Sans MS"),   QStringLiteral("Courier New"),
+    QStringLiteral("Impact"), QStringLiteral("MS Mincho"),       QStringLiteral("MS Sans Serif"),
+    QStringLiteral("Tahoma"), QStringLiteral("Times New Roman"), QStringLiteral("Verdana"),
 };
 
 const QStringList FontSizes = {
@@ -49,10 +49,10 @@ struct NamedColour
 
 // The sixteen colours of the Windows palette the catalogues were written with.
 const NamedColour Colours[] = {
-    { "Чёрный", 0x000000 },     { "Бордовый", 0x800000 },  { "Зелёный", 0x008000 }, { "Оливковый", 0x808000 },
+    { "Чёрный", 0x000000 },      { "Бордовый", 0x800000 },   { "Зелёный", 0x008000 },      { "Оливковый", 0x808000 },
     { "Тёмно-синий", 0x000080 }, { "Фиолетовый", 0x800080 }, { "Сине-зелёный", 0x008080 }, { "Серый", 0x808080 },
-    { "Серебристый", 0xC0C0C0 }, { "Красный", 0xFF0000 },    { "Салатовый", 0x00FF00 }, { "Жёлтый", 0xFFFF00 },
-    { "Синий", 0x0000FF },      { "Фуксия", 0xFF00FF },     { "Голубой", 0x00FFFF },   { "Белый", 0xFFFFFF },
+    { "Серебристый", 0xC0C0C0 }, { "Красный", 0xFF0000 },    { "Салатовый", 0x00FF00 },    { "Жёлтый", 0xFFFF00 },
+    { "Синий", 0x0000FF },       { "Фуксия", 0xFF00FF },     { "Голубой", 0x00FFFF },      { "Белый", 0xFFFFFF },
 };
 
 QIcon swatch(const QColor& colour)
@@ -81,8 +81,8 @@ RichEditForm::RichEditForm(const QString& dataFolder, QWidget* parent)
 QAction* RichEditForm::toolAction(QToolBar* bar, const QString& name, const QString& icon, const QString& text)
 {
     // The desktop's icon where it has one, the program's own otherwise.
-    auto* action = new QAction(QIcon::fromTheme(icon, QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".svg"))),
-                               text, this);
+    auto* action = new QAction(
+        QIcon::fromTheme(icon, QIcon(QStringLiteral(":/icons/") + icon + QStringLiteral(".svg"))), text, this);
     action->setObjectName(name);
     action->setToolTip(text);
     bar->addAction(action);
@@ -141,16 +141,16 @@ void RichEditForm::buildControls()
     m_italicButton = toolAction(m_formatBar, QStringLiteral("ItalicButton"), QStringLiteral("format-text-italic"),
                                 QStringLiteral("Курсивный"));
     m_italicButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    m_underLnButton = toolAction(m_formatBar, QStringLiteral("UnderLnButton"),
-                                 QStringLiteral("format-text-underline"), QStringLiteral("Подчёркнутый"));
+    m_underLnButton = toolAction(m_formatBar, QStringLiteral("UnderLnButton"), QStringLiteral("format-text-underline"),
+                                 QStringLiteral("Подчёркнутый"));
     m_underLnButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     for (QAction* style : { m_boldButton, m_italicButton, m_underLnButton })
         style->setCheckable(true);
     m_formatBar->addSeparator();
     m_leftButton = toolAction(m_formatBar, QStringLiteral("LeftButton"), QStringLiteral("format-justify-left"),
                               QStringLiteral("По левому краю"));
-    m_centerButton = toolAction(m_formatBar, QStringLiteral("CenterButton"),
-                                QStringLiteral("format-justify-center"), QStringLiteral("По центру"));
+    m_centerButton = toolAction(m_formatBar, QStringLiteral("CenterButton"), QStringLiteral("format-justify-center"),
+                                QStringLiteral("По центру"));
     m_rightButton = toolAction(m_formatBar, QStringLiteral("RightButton"), QStringLiteral("format-justify-right"),
                                QStringLiteral("По правому краю"));
     m_alignGroup = new QActionGroup(this);

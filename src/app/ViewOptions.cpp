@@ -13,17 +13,17 @@
 #include <QToolBar>
 
 namespace {
-const char* const AnimationNames[][2] = {{"NoneButton", "Без анимации"},
-                                         {"FadeButton", "Угасание"},
-                                         {"SlideButton", "Соскальзывание"},
-                                         {"UnfoldButton", "Развёртывание"},
-                                         {"RandomButton", "Случайный выбор"}};
-const char* const StyleNames[][2] = {{"FlatButton", "Стандартный"}, {"XPButton", "Windows XP"},
-                                     {"OfficeButton", "Office 2003"}};
+const char* const AnimationNames[][2] = { { "NoneButton", "Без анимации" },
+                                          { "FadeButton", "Угасание" },
+                                          { "SlideButton", "Соскальзывание" },
+                                          { "UnfoldButton", "Развёртывание" },
+                                          { "RandomButton", "Случайный выбор" } };
+const char* const StyleNames[][2]
+    = { { "FlatButton", "Стандартный" }, { "XPButton", "Windows XP" }, { "OfficeButton", "Office 2003" } };
 } // namespace
 
-ViewOptions::ViewOptions(AppSettings* settings, ActionSet* actions, QMenuBar* menuBar,
-                         const QList<QToolBar*>& toolBars, QObject* parent)
+ViewOptions::ViewOptions(AppSettings* settings, ActionSet* actions, QMenuBar* menuBar, const QList<QToolBar*>& toolBars,
+                         QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_actions(actions)
@@ -48,7 +48,8 @@ void ViewOptions::buildMenu(QMenu* view)
     QMenu* styleMenu = view->findChild<QMenu*>(QStringLiteral("StyleItem"));
     auto* styleGroup = new QActionGroup(this);
     for (int tag = 1; tag <= 3; ++tag) {
-        QAction* a = m_actions->make(QString::fromUtf8(StyleNames[tag - 1][0]), QString::fromUtf8(StyleNames[tag - 1][1]));
+        QAction* a
+            = m_actions->make(QString::fromUtf8(StyleNames[tag - 1][0]), QString::fromUtf8(StyleNames[tag - 1][1]));
         a->setCheckable(true);
         styleGroup->addAction(a);
         styleMenu->addAction(a);
@@ -85,11 +86,11 @@ void ViewOptions::setMenuStyle(int style)
     m_menuStyle = style;
     // Three looks of the menus and bars: plain flat, the default raised one, and blue gradients.
     static const char* const sheets[] = {
-        "QMenu { border: 1px solid #a0a0a0; } QToolBar { border: none; }",
-        "",
+        "QMenu { border: 1px solid #a0a0a0; } QToolBar { border: none; }", "",
         "QMenuBar, QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3efff, stop:1 #afd2ff); }"
         " QMenu { background: #fcfcf9; border: 1px solid #002d96; }"
-        " QMenu::item:selected { background: #ffeec2; color: black; border: 1px solid #000080; }"};
+        " QMenu::item:selected { background: #ffeec2; color: black; border: 1px solid #000080; }"
+    };
     m_menuBar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
     for (QToolBar* bar : m_toolBars)
         bar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));

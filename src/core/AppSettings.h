@@ -32,7 +32,8 @@ public:
     int menuStyle(int fallback) const;
     void setMenuStyle(int style);
 
-    struct FormPlacement {
+    struct FormPlacement
+    {
         QRect normal; ///< invalid when nothing usable was saved
         bool maximized = false;
         bool saved = false;

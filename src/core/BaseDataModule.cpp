@@ -49,20 +49,21 @@ Dataset* BaseDataModule::makeTable(const QString& name, const QString& table, co
 
 QStringList BaseDataModule::diskQueryBaseLines()
 {
-    return {QStringLiteral("SELECT Диски.*, Люди.Name, Носитель.DiskType "),
-            QStringLiteral("FROM (Диски LEFT JOIN Люди ON Диски.Who = Люди.Key) LEFT JOIN Носитель ON Диски.DiskType = "
-                           "Носитель.Key"),
-            QStringLiteral("WHERE Title LIKE :FindText"), QStringLiteral("AND Number LIKE :FindNum")};
+    return { QStringLiteral("SELECT Диски.*, Люди.Name, Носитель.DiskType "),
+             QStringLiteral(
+                 "FROM (Диски LEFT JOIN Люди ON Диски.Who = Люди.Key) LEFT JOIN Носитель ON Диски.DiskType = "
+                 "Носитель.Key"),
+             QStringLiteral("WHERE Title LIKE :FindText"), QStringLiteral("AND Number LIKE :FindNum") };
 }
 
 QStringList BaseDataModule::conQueryBaseLines()
 {
     // Содержимое.Key is unique and each item joins one disk, so the rows are distinct without
     // DISTINCT, which would make the engine compare every comment.
-    return {QStringLiteral("SELECT Содержимое.Key, Содержимое.LinkKey, Диски.Number, Содержимое.Content, "
-                           "Содержимое.Comment"),
-            QStringLiteral("FROM Содержимое, Диски"), QStringLiteral("WHERE Content LIKE :FindText"),
-            QStringLiteral("AND Диски.Key = Содержимое.LinkKey")};
+    return { QStringLiteral("SELECT Содержимое.Key, Содержимое.LinkKey, Диски.Number, Содержимое.Content, "
+                            "Содержимое.Comment"),
+             QStringLiteral("FROM Содержимое, Диски"), QStringLiteral("WHERE Content LIKE :FindText"),
+             QStringLiteral("AND Диски.Key = Содержимое.LinkKey") };
 }
 
 void BaseDataModule::setupDisplays()
@@ -71,28 +72,28 @@ void BaseDataModule::setupDisplays()
     const Qt::Alignment centre = Qt::AlignCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
 
-    m_diskQuery->setFieldDisplay(QStringLiteral("Number"), D{QStringLiteral("Номер"), 5, true, centre});
-    m_diskQuery->setFieldDisplay(QStringLiteral("Title"), D{QStringLiteral("Название"), 40, true, left});
-    m_diskQuery->setFieldDisplay(QStringLiteral("Home"), D{QStringLiteral("Наличие"), 7, true, centre});
-    m_diskQuery->setFieldDisplay(QStringLiteral("DateOut"), D{QStringLiteral("Когда отдан"), 10, true, centre});
-    m_diskQuery->setFieldDisplay(QStringLiteral("Name"), D{QStringLiteral("Кому отдан"), 10, true, left});
-    m_diskQuery->setFieldDisplay(QStringLiteral("Носитель.DiskType"), D{QStringLiteral("Носитель"), 10, true, left});
+    m_diskQuery->setFieldDisplay(QStringLiteral("Number"), D { QStringLiteral("Номер"), 5, true, centre });
+    m_diskQuery->setFieldDisplay(QStringLiteral("Title"), D { QStringLiteral("Название"), 40, true, left });
+    m_diskQuery->setFieldDisplay(QStringLiteral("Home"), D { QStringLiteral("Наличие"), 7, true, centre });
+    m_diskQuery->setFieldDisplay(QStringLiteral("DateOut"), D { QStringLiteral("Когда отдан"), 10, true, centre });
+    m_diskQuery->setFieldDisplay(QStringLiteral("Name"), D { QStringLiteral("Кому отдан"), 10, true, left });
+    m_diskQuery->setFieldDisplay(QStringLiteral("Носитель.DiskType"), D { QStringLiteral("Носитель"), 10, true, left });
 
-    m_conQuery->setFieldDisplay(QStringLiteral("Number"), D{QStringLiteral("Номер диска"), 10, true, centre});
-    m_conQuery->setFieldDisplay(QStringLiteral("Content"), D{QStringLiteral("Содержимое"), 40, true, left});
+    m_conQuery->setFieldDisplay(QStringLiteral("Number"), D { QStringLiteral("Номер диска"), 10, true, centre });
+    m_conQuery->setFieldDisplay(QStringLiteral("Content"), D { QStringLiteral("Содержимое"), 40, true, left });
 
-    m_conTable->setFieldDisplay(QStringLiteral("Content"), D{QStringLiteral("Содержимое"), 60, true, left});
+    m_conTable->setFieldDisplay(QStringLiteral("Content"), D { QStringLiteral("Содержимое"), 60, true, left });
 
-    m_diskTable->setFieldDisplay(QStringLiteral("Number"), D{QStringLiteral("Номер"), 5, true, centre});
-    m_diskTable->setFieldDisplay(QStringLiteral("Title"), D{QStringLiteral("Название"), 40, true, left});
-    m_diskTable->setFieldDisplay(QStringLiteral("Home"), D{QStringLiteral("В наличии"), 7, true, centre});
-    m_diskTable->setFieldDisplay(QStringLiteral("DateOut"), D{QStringLiteral("Когда отдано"), 10, true, centre});
+    m_diskTable->setFieldDisplay(QStringLiteral("Number"), D { QStringLiteral("Номер"), 5, true, centre });
+    m_diskTable->setFieldDisplay(QStringLiteral("Title"), D { QStringLiteral("Название"), 40, true, left });
+    m_diskTable->setFieldDisplay(QStringLiteral("Home"), D { QStringLiteral("В наличии"), 7, true, centre });
+    m_diskTable->setFieldDisplay(QStringLiteral("DateOut"), D { QStringLiteral("Когда отдано"), 10, true, centre });
 
-    m_catTable->setFieldDisplay(QStringLiteral("Category"), D{QStringLiteral("Категории"), 24, true, left});
-    m_catTable->setFieldDisplay(QStringLiteral("Movie"), D{QStringLiteral("Кино"), 5, true, centre});
+    m_catTable->setFieldDisplay(QStringLiteral("Category"), D { QStringLiteral("Категории"), 24, true, left });
+    m_catTable->setFieldDisplay(QStringLiteral("Movie"), D { QStringLiteral("Кино"), 5, true, centre });
 
-    m_peopleTable->setFieldDisplay(QStringLiteral("Name"), D{QStringLiteral("Имя"), 20, true, left});
-    m_diskTypeTable->setFieldDisplay(QStringLiteral("DiskType"), D{QStringLiteral("Носитель"), 20, true, left});
+    m_peopleTable->setFieldDisplay(QStringLiteral("Name"), D { QStringLiteral("Имя"), 20, true, left });
+    m_diskTypeTable->setFieldDisplay(QStringLiteral("DiskType"), D { QStringLiteral("Носитель"), 20, true, left });
 }
 
 bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
@@ -114,8 +115,8 @@ bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
             return false;
         }
     }
-    Dataset* const order[] = {m_historyTable, m_diskTable,  m_conTable,   m_catTable,     m_peopleTable,
-                              m_conQuery,     m_diskQuery,  m_movieTable, m_diskTypeTable};
+    Dataset* const order[] = { m_historyTable, m_diskTable, m_conTable,   m_catTable,     m_peopleTable,
+                               m_conQuery,     m_diskQuery, m_movieTable, m_diskTypeTable };
     for (Dataset* dataset : order) {
         if (!dataset->open(error))
             return false;
@@ -125,8 +126,8 @@ bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
 
 bool BaseDataModule::closeDatabase()
 {
-    Dataset* const order[] = {m_diskTable, m_conQuery,   m_conTable,      m_catTable,     m_peopleTable,
-                              m_diskQuery, m_movieTable, m_diskTypeTable, m_historyTable, m_serviceQuery};
+    Dataset* const order[] = { m_diskTable, m_conQuery,   m_conTable,      m_catTable,     m_peopleTable,
+                               m_diskQuery, m_movieTable, m_diskTypeTable, m_historyTable, m_serviceQuery };
     for (Dataset* dataset : order)
         dataset->close();
     m_db.close();
@@ -136,7 +137,7 @@ bool BaseDataModule::closeDatabase()
 QVariant BaseDataModule::serviceScalar(const QString& sql, const QVariantList& parameters, QString* error)
 {
     m_serviceQuery->close();
-    m_serviceQuery->setSql({sql});
+    m_serviceQuery->setSql({ sql });
     for (int i = 0; i < parameters.size(); ++i)
         m_serviceQuery->setParameter(QString::number(i + 1), parameters[i]);
     QVariant result;
@@ -166,7 +167,8 @@ bool BaseDataModule::setContentsCondition(const QString& condition, QString* err
     if (lines.size() > 4)
         lines.removeAt(4);
     if (!condition.isEmpty())
-        lines.append(QStringLiteral("AND (LinkKey IN (SELECT Key FROM Диски WHERE ") + condition + QStringLiteral("))"));
+        lines.append(QStringLiteral("AND (LinkKey IN (SELECT Key FROM Диски WHERE ") + condition
+                     + QStringLiteral("))"));
     m_conQuery->setSql(lines);
     return m_conQuery->open(error);
 }
@@ -206,7 +208,7 @@ void BaseDataModule::conQueryAfterScroll()
 bool BaseDataModule::recordLend(qint64 diskKey, const QVariant& peopleKey, const QDate& dateOut, QString* error)
 {
     Dataset* h = m_historyTable;
-    const bool found = h->locate({QStringLiteral("DiskKey"), QStringLiteral("DateBack")}, {diskKey, QVariant()});
+    const bool found = h->locate({ QStringLiteral("DiskKey"), QStringLiteral("DateBack") }, { diskKey, QVariant() });
     if (found) {
         if (!h->edit(error))
             return false;
@@ -228,8 +230,8 @@ bool BaseDataModule::recordReturn(qint64 diskKey, const QVariant& peopleKey, con
                                   const QDate& dateBack, QString* error)
 {
     Dataset* h = m_historyTable;
-    const bool found = h->locate({QStringLiteral("DiskKey"), QStringLiteral("PeopleKey"), QStringLiteral("DateOut")},
-                                 {diskKey, peopleKey, dateOut});
+    const bool found = h->locate({ QStringLiteral("DiskKey"), QStringLiteral("PeopleKey"), QStringLiteral("DateOut") },
+                                 { diskKey, peopleKey, dateOut });
     if (found) {
         if (!h->edit(error))
             return false;
@@ -319,7 +321,8 @@ bool BaseDataModule::deleteCurrentDisk(const QString& dataFolder, QString* error
 QString BaseDataModule::peopleName(const QVariant& peopleKey) const
 {
     const int row = m_peopleTable->findRow(QStringLiteral("Key"), peopleKey);
-    return row < 0 ? QString() : m_peopleTable->value(row, m_peopleTable->fieldIndex(QStringLiteral("Name"))).toString();
+    return row < 0 ? QString()
+                   : m_peopleTable->value(row, m_peopleTable->fieldIndex(QStringLiteral("Name"))).toString();
 }
 
 QString BaseDataModule::diskTypeName(const QVariant& typeKey) const

@@ -162,7 +162,7 @@ bool CatalogueModel::deleteDisk(qint64 diskKey, QString* error)
     if (!m_data->deleteCurrentDisk(m_dataFolder, error))
         return false;
     // The neighbour by key: the next one, else the one before, else the first.
-    requeryLists({diskKey + 1, diskKey - 1});
+    requeryLists({ diskKey + 1, diskKey - 1 });
     return true;
 }
 
@@ -170,7 +170,7 @@ bool CatalogueModel::isNumberTaken(qint64 number, const QVariant& exceptKey) con
 {
     return m_data
                ->serviceScalar(QStringLiteral("SELECT COUNT(*) AS Res FROM Диски WHERE Number = ? AND Key <> ?"),
-                               {number, exceptKey.isValid() ? exceptKey : QVariant(qint64(-1))})
+                               { number, exceptKey.isValid() ? exceptKey : QVariant(qint64(-1)) })
                .toLongLong()
         > 0;
 }
@@ -179,7 +179,7 @@ QString CatalogueModel::firstContentPicture(qint64 diskKey) const
 {
     Dataset* service = m_data->serviceQuery();
     service->close();
-    service->setSql({QStringLiteral("SELECT Key FROM Содержимое WHERE Содержимое.LinkKey=:Disk")});
+    service->setSql({ QStringLiteral("SELECT Key FROM Содержимое WHERE Содержимое.LinkKey=:Disk") });
     service->setParameter(QStringLiteral("Disk"), diskKey);
     QString picture;
     if (service->open()) {
@@ -245,8 +245,8 @@ bool CatalogueModel::returnDisk(qint64 diskKey, const QDate& date, QString* erro
     }
     return inTransaction(
         [&](QString* why) {
-            if (!m_data->recordReturn(diskKey, disk->value(QStringLiteral("Who")), disk->value(QStringLiteral("DateOut")),
-                                      date, why)
+            if (!m_data->recordReturn(diskKey, disk->value(QStringLiteral("Who")),
+                                      disk->value(QStringLiteral("DateOut")), date, why)
                 || !disk->edit(why))
                 return false;
             disk->setValue(QStringLiteral("Home"), true);
@@ -293,7 +293,7 @@ void CatalogueModel::notifyBorrowerRenamed()
     Dataset* diskQuery = m_data->diskQuery();
     if (diskQuery->isOpen()) {
         const qint64 key = diskQuery->isEmpty() ? -1 : diskQuery->value(QStringLiteral("Key")).toLongLong();
-        requeryLists({key});
+        requeryLists({ key });
     }
     emit borrowersChanged();
 }

@@ -20,116 +20,118 @@ const QString DatabaseFileName = QStringLiteral("KVRBase.kvd");
 
 namespace {
 
-std::vector<TableDef> buildTables()
-{
-    using T = ColumnType;
-    std::vector<TableDef> all;
+    std::vector<TableDef> buildTables()
+    {
+        using T = ColumnType;
+        std::vector<TableDef> all;
 
-    TableDef disks{DiskTableName,
-                   {{"Key", T::AutoKey},
-                    {"Number", T::Integer},
-                    {"Title", T::Text, 100},
-                    {"Home", T::Bool},
-                    {"DateOut", T::Date},
-                    {"Who", T::Integer},
-                    {"Comment", T::Memo}}};
-    for (int i = 0; i < MaxCategories; ++i)
-        disks.columns.push_back({QStringLiteral("Cat%1").arg(i), T::Bool});
-    disks.columns.push_back({"DateAdd", T::Date});
-    disks.columns.push_back({"DiskType", T::Integer});
-    disks.columns.push_back({"ImgURL", T::Text, 255});
-    all.push_back(disks);
+        TableDef disks { DiskTableName,
+                         { { "Key", T::AutoKey },
+                           { "Number", T::Integer },
+                           { "Title", T::Text, 100 },
+                           { "Home", T::Bool },
+                           { "DateOut", T::Date },
+                           { "Who", T::Integer },
+                           { "Comment", T::Memo } } };
+        for (int i = 0; i < MaxCategories; ++i)
+            disks.columns.push_back({ QStringLiteral("Cat%1").arg(i), T::Bool });
+        disks.columns.push_back({ "DateAdd", T::Date });
+        disks.columns.push_back({ "DiskType", T::Integer });
+        disks.columns.push_back({ "ImgURL", T::Text, 255 });
+        all.push_back(disks);
 
-    all.push_back({ContentTableName,
-                   {{"Key", T::AutoKey},
-                    {"LinkKey", T::Integer},
-                    {"Content", T::Text, 100},
-                    {"Comment", T::Memo},
-                    {"ImgURL", T::Text, 255}}});
+        all.push_back({ ContentTableName,
+                        { { "Key", T::AutoKey },
+                          { "LinkKey", T::Integer },
+                          { "Content", T::Text, 100 },
+                          { "Comment", T::Memo },
+                          { "ImgURL", T::Text, 255 } } });
 
-    all.push_back({CategoryTableName, {{"Key", T::AutoKey}, {"Category", T::Text, 20}, {"Movie", T::Bool}}});
-    all.push_back({PeopleTableName, {{"Key", T::AutoKey}, {"Name", T::Text, 15}}});
+        all.push_back(
+            { CategoryTableName, { { "Key", T::AutoKey }, { "Category", T::Text, 20 }, { "Movie", T::Bool } } });
+        all.push_back({ PeopleTableName, { { "Key", T::AutoKey }, { "Name", T::Text, 15 } } });
 
-    TableDef movie{MovieTableName,
-                   {{"Key", T::AutoKey},
-                    {"ConKey", T::Integer},
-                    {"Title", T::Text, 255},
-                    {"OrigTitle", T::Text, 255},
-                    {"Tagline", T::Text, 255},
-                    {"Genre", T::Text, 255},
-                    {"Year", T::Text, 4},
-                    {"WorldPremiere", T::Date},
-                    {"RusPremiere", T::Date},
-                    {"Country", T::Text, 100},
-                    {"Director", T::Text, 100},
-                    {"Producer", T::Text, 100},
-                    {"Writer", T::Text, 100},
-                    {"Music", T::Text, 100},
-                    {"MPAA", T::Text, 10},
-                    {"Duration", T::Integer},
-                    {"Starring", T::Memo},
-                    {"Description", T::Memo},
-                    {"RatingKinoPoisk", T::Decimal},
-                    {"RatingIMDB", T::Decimal},
-                    {"Quality", T::Text, 50},
-                    {"Format", T::Text, 50},
-                    {"VideoCodec", T::Text, 50},
-                    {"Resolution", T::Text, 50},
-                    {"VideoBitrate", T::Integer},
-                    {"AudioStreams", T::Integer}}};
-    for (int n = 1; n <= 5; ++n) {
-        movie.columns.push_back({QStringLiteral("Audio%1Language").arg(n), T::Text, 50});
-        movie.columns.push_back({QStringLiteral("Audio%1Translation").arg(n), T::Text, 50});
-        movie.columns.push_back({QStringLiteral("Audio%1Codec").arg(n), T::Text, 50});
-        movie.columns.push_back({QStringLiteral("Audio%1Bitrate").arg(n), T::Integer});
+        TableDef movie { MovieTableName,
+                         { { "Key", T::AutoKey },
+                           { "ConKey", T::Integer },
+                           { "Title", T::Text, 255 },
+                           { "OrigTitle", T::Text, 255 },
+                           { "Tagline", T::Text, 255 },
+                           { "Genre", T::Text, 255 },
+                           { "Year", T::Text, 4 },
+                           { "WorldPremiere", T::Date },
+                           { "RusPremiere", T::Date },
+                           { "Country", T::Text, 100 },
+                           { "Director", T::Text, 100 },
+                           { "Producer", T::Text, 100 },
+                           { "Writer", T::Text, 100 },
+                           { "Music", T::Text, 100 },
+                           { "MPAA", T::Text, 10 },
+                           { "Duration", T::Integer },
+                           { "Starring", T::Memo },
+                           { "Description", T::Memo },
+                           { "RatingKinoPoisk", T::Decimal },
+                           { "RatingIMDB", T::Decimal },
+                           { "Quality", T::Text, 50 },
+                           { "Format", T::Text, 50 },
+                           { "VideoCodec", T::Text, 50 },
+                           { "Resolution", T::Text, 50 },
+                           { "VideoBitrate", T::Integer },
+                           { "AudioStreams", T::Integer } } };
+        for (int n = 1; n <= 5; ++n) {
+            movie.columns.push_back({ QStringLiteral("Audio%1Language").arg(n), T::Text, 50 });
+            movie.columns.push_back({ QStringLiteral("Audio%1Translation").arg(n), T::Text, 50 });
+            movie.columns.push_back({ QStringLiteral("Audio%1Codec").arg(n), T::Text, 50 });
+            movie.columns.push_back({ QStringLiteral("Audio%1Bitrate").arg(n), T::Integer });
+        }
+        for (const ColumnDef& c : std::vector<ColumnDef> { { "Subtitles", T::Text, 255 },
+                                                           { "BonusExist", T::Bool },
+                                                           { "Bonus", T::Text, 255 },
+                                                           { "Signature", T::Text, 50 },
+                                                           { "Oscars", T::Integer },
+                                                           { "RatingMetacritic", T::Double },
+                                                           { "EditDate", T::Date } })
+            movie.columns.push_back(c);
+        all.push_back(movie);
+
+        all.push_back({ DiskTypeTableName, { { "Key", T::AutoKey }, { "DiskType", T::Text, 20 } } });
+        all.push_back({ HistoryTableName,
+                        { { "Key", T::AutoKey },
+                          { "DiskKey", T::Integer },
+                          { "PeopleKey", T::Integer },
+                          { "DateOut", T::Date },
+                          { "DateBack", T::Date } } });
+        return all;
     }
-    for (const ColumnDef& c : std::vector<ColumnDef>{{"Subtitles", T::Text, 255},
-                                                     {"BonusExist", T::Bool},
-                                                     {"Bonus", T::Text, 255},
-                                                     {"Signature", T::Text, 50},
-                                                     {"Oscars", T::Integer},
-                                                     {"RatingMetacritic", T::Double},
-                                                     {"EditDate", T::Date}})
-        movie.columns.push_back(c);
-    all.push_back(movie);
 
-    all.push_back({DiskTypeTableName, {{"Key", T::AutoKey}, {"DiskType", T::Text, 20}}});
-    all.push_back({HistoryTableName,
-                   {{"Key", T::AutoKey},
-                    {"DiskKey", T::Integer},
-                    {"PeopleKey", T::Integer},
-                    {"DateOut", T::Date},
-                    {"DateBack", T::Date}}});
-    return all;
-}
-
-QString declaration(const ColumnDef& c)
-{
-    switch (c.type) {
-    case ColumnType::AutoKey:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case ColumnType::Integer:
-        return QStringLiteral("INTEGER");
-    case ColumnType::Text:
-        return QStringLiteral("VARCHAR(%1)").arg(c.size);
-    case ColumnType::Memo:
-        return QStringLiteral("TEXT");
-    case ColumnType::Bool:
-        return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
-    case ColumnType::Date:
-        return QStringLiteral("DATE");
-    case ColumnType::Decimal:
-        return QStringLiteral("DECIMAL(18,2)");
-    case ColumnType::Double:
-        return QStringLiteral("DOUBLE");
+    QString declaration(const ColumnDef& c)
+    {
+        switch (c.type) {
+        case ColumnType::AutoKey:
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ColumnType::Integer:
+            return QStringLiteral("INTEGER");
+        case ColumnType::Text:
+            return QStringLiteral("VARCHAR(%1)").arg(c.size);
+        case ColumnType::Memo:
+            return QStringLiteral("TEXT");
+        case ColumnType::Bool:
+            return QStringLiteral("BOOLEAN NOT NULL DEFAULT 0");
+        case ColumnType::Date:
+            return QStringLiteral("DATE");
+        case ColumnType::Decimal:
+            return QStringLiteral("DECIMAL(18,2)");
+        case ColumnType::Double:
+            return QStringLiteral("DOUBLE");
+        }
+        return QString();
     }
-    return QString();
-}
 
-QString quoted(const QString& identifier)
-{
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
+    QString quoted(const QString& identifier)
+    {
+        return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QLatin1String("\"\""))
+            + QLatin1Char('"');
+    }
 
 } // namespace
 
@@ -168,8 +170,8 @@ int columnSize(const QString& tableName, const QString& columnName)
 
 QStringList initialDiskTypes()
 {
-    return {QStringLiteral("CD"),   QStringLiteral("DVD5"),  QStringLiteral("DVD9"),
-            QStringLiteral("Blu-ray"), QStringLiteral("HDD"), QStringLiteral("Flash")};
+    return { QStringLiteral("CD"),      QStringLiteral("DVD5"), QStringLiteral("DVD9"),
+             QStringLiteral("Blu-ray"), QStringLiteral("HDD"),  QStringLiteral("Flash") };
 }
 
 bool create(Database& db, QString* error)
@@ -292,8 +294,9 @@ bool ensureBookkeeping(Database& db, QString* error)
     // then waits until the user has renumbered, and the disk editor's check names the clash meanwhile.
     bool unique = false;
     {
-        Statement duplicate(db, QStringLiteral("SELECT 1 FROM \"Диски\" WHERE \"Number\" IS NOT NULL "
-                                               "GROUP BY \"Number\" HAVING COUNT(*) > 1 LIMIT 1"));
+        Statement duplicate(db,
+                            QStringLiteral("SELECT 1 FROM \"Диски\" WHERE \"Number\" IS NOT NULL "
+                                           "GROUP BY \"Number\" HAVING COUNT(*) > 1 LIMIT 1"));
         unique = duplicate.isValid() && !duplicate.step() && duplicate.error().isEmpty();
     }
     if (unique)

@@ -14,18 +14,20 @@ namespace Catalogue {
 
 enum class ColumnType { AutoKey, Integer, Text, Memo, Bool, Date, Decimal, Double };
 
-struct ColumnDef {
+struct ColumnDef
+{
     QString name;
     ColumnType type;
     int size = 0; ///< characters, for Text
 };
 
-struct TableDef {
+struct TableDef
+{
     QString name;
     std::vector<ColumnDef> columns;
 };
 
-extern const QString DiskTableName;    // "Диски"
+extern const QString DiskTableName; // "Диски"
 extern const QString ContentTableName; // "Содержимое"
 extern const QString CategoryTableName;
 extern const QString PeopleTableName;

@@ -9,14 +9,14 @@ class Dataset;
 namespace CatalogueText {
 
 enum class EscapeMode {
-    Like,  ///< "%", "[", "^", "_" are bracketed so that user text matches itself
+    Like, ///< "%", "[", "^", "_" are bracketed so that user text matches itself
     Quote, ///< a backslash before a double quote and before a backslash
 };
 
 QString escapeLikePattern(const QString& text, EscapeMode mode);
 
 enum class ConditionForm {
-    Sql,    ///< "Cat1 LIKE True OR Cat4 LIKE True"
+    Sql, ///< "Cat1 LIKE True OR Cat4 LIKE True"
     Filter, ///< "Cat1='true' OR Cat4='true'"
 };
 

@@ -69,8 +69,8 @@ bool CommentTemplates::isValidName(const QString& name, QString* error)
         setError(error, QStringLiteral("Имя шаблона не может быть \".\" или \"..\"."));
         return false;
     }
-    const bool control = std::any_of(name.cbegin(), name.cend(),
-                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    const bool control
+        = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control) {
         setError(error, QStringLiteral("Имя шаблона не может содержать управляющие символы."));
         return false;

@@ -14,7 +14,7 @@ class Database
 public:
     enum class OpenMode {
         ExistingOnly, ///< fails when the file is missing; never creates anything
-        Create        ///< creates the file when missing
+        Create ///< creates the file when missing
     };
 
     Database() = default;

@@ -116,8 +116,7 @@ bool truthOf(const QVariant& literal, bool* ok)
     return literal.toDouble() != 0.0;
 }
 
-template <typename T>
-bool compareBy(FilterExpression::Op op, const T& a, const T& b)
+template <typename T> bool compareBy(FilterExpression::Op op, const T& a, const T& b)
 {
     switch (op) {
     case FilterExpression::Op::Eq:
@@ -138,15 +137,14 @@ bool compareBy(FilterExpression::Op op, const T& a, const T& b)
 
 } // namespace
 
-
-
 namespace {
 // Folded copy of a text column's arena, with the same offsets: lower case, and "ё" beside "е" as a
 // Russian reader expects rather than after "я".
 std::vector<char16_t> foldedSortKeys(const Dataset::Column& col);
 } // namespace
 
-struct Dataset::Column {
+struct Dataset::Column
+{
     FieldType type;
     bool lazy = false; // memo read on demand
     std::vector<qint64> ints;
@@ -157,7 +155,10 @@ struct Dataset::Column {
     std::vector<uint8_t> nulls;
 
     bool isNumeric() const { return type == FieldType::Integer || type == FieldType::Bool; }
-    bool isText() const { return !lazy && (type == FieldType::Text || type == FieldType::Date || type == FieldType::Memo); }
+    bool isText() const
+    {
+        return !lazy && (type == FieldType::Text || type == FieldType::Date || type == FieldType::Memo);
+    }
 
     void appendNull()
     {
@@ -263,7 +264,7 @@ void Dataset::setParameter(const QString& name, const QVariant& value)
             return;
         }
     }
-    m_parameters.append({name, value});
+    m_parameters.append({ name, value });
 }
 
 QVariant Dataset::parameter(const QString& name) const
@@ -545,8 +546,9 @@ QVariant Dataset::memoValue(int physical, int fieldIndex) const
     QVariant result;
     if (keyField >= 0) {
         const Column& keyColumn = *m_columns[size_t(keyField)];
-        Statement st(*m_db, QStringLiteral("SELECT %1 FROM %2 WHERE \"Key\" = ?")
-                                .arg(quoted(f.originColumn), quoted(f.originTable)));
+        Statement st(
+            *m_db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE \"Key\" = ?").arg(quoted(f.originColumn), quoted(f.originTable)));
         st.bind(1, qlonglong(keyColumn.ints[size_t(physical)]));
         if (st.step() && !st.isNull(0))
             result = st.text(0);
@@ -765,7 +767,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values)
             } else if (m_fields[size_t(indexes[i])].type == FieldType::Date) {
                 // Exact equality: a stored time part makes a different date.
                 const QVariant w = wanted.typeId() == QMetaType::QString ? dateFromText(wanted.toString())
-                                                                          : dateFromText(dateToText(wanted));
+                                                                         : dateFromText(dateToText(wanted));
                 all = stored == w;
             } else {
                 all = stored == wanted || stored.toString() == wanted.toString();
@@ -926,7 +928,8 @@ std::vector<quint32> Dataset::textRanks(const Column& col) const
     // sort itself compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …), and the
     // distinct ones are ordered mostly by a prefix held contiguously, away from the text arena.
     const std::vector<char16_t> folded = foldedSortKeys(col);
-    struct Unique {
+    struct Unique
+    {
         quint64 key[3];
         int row;
         quint32 id;
@@ -1003,7 +1006,8 @@ void Dataset::sortView()
             }
         }
     }
-    struct Entry {
+    struct Entry
+    {
         quint64 key;
         int position;
         int row;
@@ -1013,7 +1017,7 @@ void Dataset::sortView()
     const bool firstDescending = m_sortFields.front().second;
     for (size_t i = 0; i < m_view.size(); ++i) {
         const int row = m_view[i];
-        entries[i] = {keys[0][size_t(row)], int(i), row, present[0][size_t(row)] != 0};
+        entries[i] = { keys[0][size_t(row)], int(i), row, present[0][size_t(row)] != 0 };
     }
     auto less = [&](const Entry& a, const Entry& b) {
         // Null sorts first; descending reverses the whole order of a field, nulls included.
@@ -1232,8 +1236,9 @@ bool Dataset::post(QString* error)
             QStringList assignments;
             for (const QString& c : columns)
                 assignments << c + QStringLiteral(" = ?");
-            Statement st(*m_db, QStringLiteral("UPDATE %1 SET %2 WHERE \"Key\" = ?")
-                                    .arg(quoted(m_table), assignments.join(QStringLiteral(", "))));
+            Statement st(*m_db,
+                         QStringLiteral("UPDATE %1 SET %2 WHERE \"Key\" = ?")
+                             .arg(quoted(m_table), assignments.join(QStringLiteral(", "))));
             int n = 1;
             for (const QVariant& v : values)
                 st.bind(n++, v);

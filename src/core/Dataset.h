@@ -31,16 +31,18 @@ public:
     enum class FieldType { Integer, Bool, Double, Text, Date, Memo };
 
     /// How a field is shown by grids; the data module sets these by field name.
-    struct Display {
+    struct Display
+    {
         QString label;
         int width = 10; ///< relative width in characters
         bool visible = true;
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     };
 
-    struct Field {
-        QString name;         ///< as addressed: "Number", or "Диски.DiskType" where a join repeats a name
-        QString originTable;  ///< table the column comes from, when known
+    struct Field
+    {
+        QString name; ///< as addressed: "Number", or "Диски.DiskType" where a join repeats a name
+        QString originTable; ///< table the column comes from, when known
         QString originColumn; ///< column name in that table
         FieldType type = FieldType::Text;
         int size = 0; ///< maximum characters of a text field, 0 for no limit
@@ -100,7 +102,7 @@ public:
     // --- moves -------------------------------------------------------------------------------------
     bool first();
     bool last();
-    bool next();  ///< false at the last row (stays there)
+    bool next(); ///< false at the last row (stays there)
     bool prior(); ///< false at the first row (stays there)
     bool moveTo(int row);
     /// Moves to the first visible row whose fields equal the values; false leaves the row as it was.

@@ -16,7 +16,7 @@ class DatasetModel : public QAbstractTableModel
 public:
     enum Roles {
         RawValueRole = Qt::UserRole + 1, ///< the field's value as stored (bool, date, number, text)
-        FieldNameRole,                    ///< header: the field's name
+        FieldNameRole, ///< header: the field's name
     };
 
     explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);

@@ -26,8 +26,8 @@ void DiskEditSession::begin(bool newDisk)
             && !disk->value(QStringLiteral("DateOut")).isValid())
             disk->setValue(QStringLiteral("Home"), true);
         // A new disk owns no picture yet; a file under its key is left over from a record gone before.
-        PictureFiles::removePicture(PictureFiles::diskPicturePath(m_model->dataFolder(),
-                                                                  disk->value(QStringLiteral("Key")).toLongLong()));
+        PictureFiles::removePicture(
+            PictureFiles::diskPicturePath(m_model->dataFolder(), disk->value(QStringLiteral("Key")).toLongLong()));
     }
     const bool lent = !disk->isEmpty() && !disk->value(QStringLiteral("Home")).toBool();
     m_borrowerAtOpen = lent ? disk->value(QStringLiteral("Who")) : QVariant();

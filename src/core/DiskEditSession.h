@@ -31,7 +31,8 @@ public:
     void setBorrower(const QVariant& peopleKey);
 
     /// What the editor shows when the user confirms.
-    struct Draft {
+    struct Draft
+    {
         qint64 number = 0;
         bool inStock = true;
         bool borrowerChosen = false;
@@ -41,9 +42,10 @@ public:
     /// The faults that keep the disk from being stored, in the order they are shown; none when fine.
     QStringList validate(const Draft& draft) const;
 
-    struct Outcome {
+    struct Outcome
+    {
         QString message; ///< a failure to tell the user ("" when all went well)
-        QString error;   ///< its details
+        QString error; ///< its details
         qint64 diskKey = 0; ///< the disk to select in the lists afterwards (0 when it is gone)
     };
     /// Ends the session. discard: the disk is new and was not confirmed, so it is deleted; otherwise a

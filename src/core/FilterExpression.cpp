@@ -104,12 +104,13 @@ private:
 
     bool parseOp(FilterExpression::Op* op)
     {
-        static const struct {
+        static const struct
+        {
             const char* text;
             FilterExpression::Op op;
-        } ops[] = {{"<>", FilterExpression::Op::Ne}, {"<=", FilterExpression::Op::Le},
-                   {">=", FilterExpression::Op::Ge}, {"=", FilterExpression::Op::Eq},
-                   {"<", FilterExpression::Op::Lt},  {">", FilterExpression::Op::Gt}};
+        } ops[] = { { "<>", FilterExpression::Op::Ne }, { "<=", FilterExpression::Op::Le },
+                    { ">=", FilterExpression::Op::Ge }, { "=", FilterExpression::Op::Eq },
+                    { "<", FilterExpression::Op::Lt },  { ">", FilterExpression::Op::Gt } };
         for (const auto& candidate : ops) {
             QLatin1String text(candidate.text);
             if (QStringView(m_text).mid(m_pos).startsWith(text)) {

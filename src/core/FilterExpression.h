@@ -13,13 +13,15 @@ class FilterExpression
 {
 public:
     enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
-    struct Term {
+    struct Term
+    {
         QString field;
         Op op;
         QVariant literal; ///< QString for a quoted literal, qlonglong or double for a number
         mutable int fieldIndex = -1; ///< resolved by the dataset that evaluates the expression
     };
-    struct Node {
+    struct Node
+    {
         enum class Kind { Term, And, Or } kind = Kind::Term;
         Term term;
         std::unique_ptr<Node> left, right;

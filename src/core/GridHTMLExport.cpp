@@ -52,11 +52,11 @@ QString replacedIgnoringCase(const QString& text, const QString& what, const QSt
 
 GridHTMLExport::GridHTMLExport()
     : GridExport(QStringLiteral("Exporting to HTML..."))
-    , m_header {QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                               "<title><#TITLE></title>"),
-                QStringLiteral("<style type=text/css>"), QStringLiteral("#STYLE"), QStringLiteral("</style>"),
-                QStringLiteral("</head><body>")}
-    , m_footer {QStringLiteral("</body></html>")}
+    , m_header { QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                                "<title><#TITLE></title>"),
+                 QStringLiteral("<style type=text/css>"), QStringLiteral("#STYLE"), QStringLiteral("</style>"),
+                 QStringLiteral("</head><body>") }
+    , m_footer { QStringLiteral("</body></html>") }
     , m_docTitle(QStringLiteral("Grid to HTML Export"))
 {
 }

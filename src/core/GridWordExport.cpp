@@ -99,7 +99,7 @@ QByteArray borderXml(const char* element)
 QByteArray tableBordersXml()
 {
     QByteArray out = "<w:tblBorders>";
-    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+    for (const char* side : { "top", "left", "bottom", "right", "insideH", "insideV" })
         out += borderXml(side);
     return out + "</w:tblBorders>";
 }

@@ -20,7 +20,8 @@ char32_t foldChar(char32_t c)
 }
 
 // Decodes UTF-16 one code point at a time so that letters outside the BMP fold too.
-struct Utf16Reader {
+struct Utf16Reader
+{
     const char16_t* p;
     const char16_t* end;
     bool atEnd() const { return p >= end; }
@@ -37,7 +38,7 @@ std::vector<char32_t> foldedCodePoints(QStringView text)
 {
     std::vector<char32_t> out;
     out.reserve(size_t(text.size()));
-    Utf16Reader reader{text.utf16(), text.utf16() + text.size()};
+    Utf16Reader reader { text.utf16(), text.utf16() + text.size() };
     while (!reader.atEnd())
         out.push_back(foldChar(reader.next()));
     return out;
@@ -135,7 +136,7 @@ bool LikePattern::matches(QStringView textView) const
     // Names are short: the folded text lives on the stack.
     QVarLengthArray<char32_t, 256> text;
     text.reserve(textView.size());
-    Utf16Reader reader{textView.utf16(), textView.utf16() + textView.size()};
+    Utf16Reader reader { textView.utf16(), textView.utf16() + textView.size() };
     while (!reader.atEnd())
         text.append(foldChar(reader.next()));
     size_t t = 0;
@@ -228,7 +229,7 @@ bool registerLikeFunctions(sqlite3* db)
 {
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
     return sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr)
-               == SQLITE_OK
+        == SQLITE_OK
         && sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr)
-               == SQLITE_OK;
+        == SQLITE_OK;
 }

@@ -19,7 +19,8 @@ public:
 
 private:
     enum class Kind { Literal, One, Any, Set };
-    struct Token {
+    struct Token
+    {
         Kind kind;
         char32_t ch = 0;
         bool negated = false;

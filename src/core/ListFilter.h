@@ -7,17 +7,18 @@
 
 class Dataset;
 
-struct ListFilter {
+struct ListFilter
+{
     enum class Kind { None, InStock, Lent, Category, Movie };
 
     Kind kind = Kind::None;
     int category = -1; ///< for Kind::Category: the index i of column Cat<i>
 
     static ListFilter none() { return {}; }
-    static ListFilter inStock() { return {Kind::InStock, -1}; }
-    static ListFilter lent() { return {Kind::Lent, -1}; }
-    static ListFilter inCategory(int index) { return {Kind::Category, index}; }
-    static ListFilter movie() { return {Kind::Movie, -1}; }
+    static ListFilter inStock() { return { Kind::InStock, -1 }; }
+    static ListFilter lent() { return { Kind::Lent, -1 }; }
+    static ListFilter inCategory(int index) { return { Kind::Category, index }; }
+    static ListFilter movie() { return { Kind::Movie, -1 }; }
 
     bool isActive() const { return kind != Kind::None; }
     /// The disk list's filter expression: "Home='True'", "Cat3='true'", ... ("" for none). The film
