@@ -73,6 +73,8 @@ private slots:
     void excelContinuesOnFurtherSheets();
     void excelCellLimitAndNul_data();
     void excelCellLimitAndNul();
+    void excelDatesAroundFirstSerial_data();
+    void excelDatesAroundFirstSerial();
     void clearedContinueWritesLastRowOnce_data();
     void clearedContinueWritesLastRowOnce();
     void currentRowStaysWhereItWas_data();
@@ -572,6 +574,38 @@ void TestGridExport::excelCellLimitAndNul()
     QCOMPARE(cells["B2"].toString(), "s:" + firstCell);
     QCOMPARE(cells["B3"].toString(), "s:" + secondCell);
     QCOMPARE(cells["A3"].toString(), QStringLiteral("n:2"));
+}
+
+void TestGridExport::excelDatesAroundFirstSerial_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("cell");
+    // The spreadsheet counts 29 February 1900, which never was: earlier dates would show a day off.
+    QTest::newRow("the day before stays text") << "1900-02-28"
+                                               << "s:28.02.1900";
+    QTest::newRow("the first date written as a date") << "1900-03-01"
+                                                      << "d:1900-03-01";
+    QTest::newRow("the next day") << "1900-03-02"
+                                  << "d:1900-03-02";
+    QTest::newRow("a date of today's kind") << "2013-05-12"
+                                            << "d:2013-05-12";
+}
+
+void TestGridExport::excelDatesAroundFirstSerial()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, cell);
+    makeTwoDisks("Beta");
+    TestSupport::execSql(m_file, "UPDATE Диски SET DateOut = ? WHERE Number = 2", { stored });
+    openCatalogue();
+    GridExcelExport excel;
+    excel.setDataset(m_data->diskQuery());
+    const QByteArray bytes = exportBytes(excel);
+    QVERIFY2(excel.lastExceptionMessage().isEmpty(), qPrintable(excel.lastExceptionMessage()));
+    QJsonObject book;
+    QString error;
+    QVERIFY2(readOffice("xlsx", bytes, &book, &error), qPrintable(error));
+    QCOMPARE(book["sheets"].toArray()[0].toObject()["cells"].toObject()["D3"].toString(), cell);
 }
 
 void TestGridExport::excelColumnLetters_data()
