@@ -5,15 +5,13 @@
 #include "CatalogueSchema.h"
 #include "Dataset.h"
 #include "MessageService.h"
+#include "OneLineDialogLayout.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 
 const AddRowDialog::Spec AddRowDialog::CategorySpec = { "AddCatForm",
                                                         "Добавление категории",
@@ -61,19 +59,7 @@ AddRowDialog::AddRowDialog(CatalogueModel* model, Kind kind, QWidget* parent)
     m_cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
 
-    auto* form = new QFormLayout;
-    form->addRow(QString::fromUtf8(spec.label), m_edit);
-    if (m_mark)
-        form->addRow(QString(), m_mark);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_okButton, QDialogButtonBox::AcceptRole);
-    buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    // Fixed before the window exists, so that the window system is told once.
-    adjustSize();
+    layOutOneLineDialog(this, QString::fromUtf8(spec.label), m_edit, m_mark, m_okButton, m_cancelButton);
 
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -5,13 +5,11 @@
 #include "CatalogueSchema.h"
 #include "Dataset.h"
 #include "MessageService.h"
+#include "OneLineDialogLayout.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 // A name of blanks would show as a check box without a caption, or leave the borrower lists with an
 // entry nobody can read; adding content refuses a text of blanks and editing keeps to the same rule.
@@ -101,17 +99,7 @@ FieldEditDialog::FieldEditDialog(CatalogueModel* model, Kind kind, QWidget* pare
     m_cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancelButton->setObjectName(QString::fromUtf8(spec.cancelName));
 
-    auto* form = new QFormLayout;
-    form->addRow(QString::fromUtf8(spec.label), m_edit);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_okButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(m_cancelButton, QDialogButtonBox::ActionRole);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    // Fixed before the window exists, so that the window system is told once.
-    adjustSize();
+    layOutOneLineDialog(this, QString::fromUtf8(spec.label), m_edit, nullptr, m_okButton, m_cancelButton);
 
     connect(m_okButton, &QPushButton::clicked, this, &FieldEditDialog::okButtonClick);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
