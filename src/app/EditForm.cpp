@@ -1085,17 +1085,10 @@ void EditForm::templateClick(QAction* item)
 
 PictureCommands::Target EditForm::pictureTarget() const
 {
-    PictureCommands::Target target;
     Dataset* disk = m_data->diskTable();
-    target.diskNumber = disk->isEmpty() ? QString() : disk->value(QStringLiteral("Number")).toString();
-    target.content = m_imageTabControl->currentIndex() == 1;
-    Dataset* dataset = target.content ? m_data->conTable() : disk;
-    if (!dataset->isOpen() || dataset->isEmpty() || !dataset->value(QStringLiteral("Key")).isValid())
-        return target;
-    const qint64 key = dataset->value(QStringLiteral("Key")).toLongLong();
-    target.path = target.content ? PictureFiles::contentPicturePath(m_model->dataFolder(), key)
-                                 : PictureFiles::diskPicturePath(m_model->dataFolder(), key);
-    return target;
+    const bool content = m_imageTabControl->currentIndex() == 1;
+    return PictureCommands::targetOf(m_model->dataFolder(), content ? m_data->conTable() : disk, content,
+                                     disk->isEmpty() ? QString() : disk->value(QStringLiteral("Number")).toString());
 }
 
 void EditForm::showPicture(bool visible, const QPixmap& picture)

@@ -265,21 +265,14 @@ PictureCommands::Target InfoPanel::pictureTarget(bool forDelete) const
 {
     BaseDataModule* data = m_model->data();
     Dataset* diskQuery = data->diskQuery();
-    PictureCommands::Target target;
-    Dataset* dataset = diskQuery;
+    Dataset* records = diskQuery;
     if (!m_diskPage)
-        dataset = data->conQuery();
+        records = data->conQuery();
     else if (!forDelete && m_contentPictureTarget)
-        dataset = data->conTable();
-    target.content = dataset != diskQuery;
-    if (diskQuery->isOpen() && !diskQuery->isEmpty())
-        target.diskNumber = diskQuery->value(QStringLiteral("Number")).toString();
-    if (!dataset->isOpen() || dataset->isEmpty() || !dataset->value(QStringLiteral("Key")).isValid())
-        return target;
-    const qint64 key = dataset->value(QStringLiteral("Key")).toLongLong();
-    target.path = target.content ? PictureFiles::contentPicturePath(m_model->dataFolder(), key)
-                                 : PictureFiles::diskPicturePath(m_model->dataFolder(), key);
-    return target;
+        records = data->conTable();
+    const bool hasDisk = diskQuery->isOpen() && !diskQuery->isEmpty();
+    return PictureCommands::targetOf(m_model->dataFolder(), records, records != diskQuery,
+                                     hasDisk ? diskQuery->value(QStringLiteral("Number")).toString() : QString());
 }
 
 void InfoPanel::hidePicture()

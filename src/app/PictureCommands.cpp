@@ -1,6 +1,7 @@
 #include "PictureCommands.h"
 
 #include "CatalogueModel.h"
+#include "Dataset.h"
 #include "MessageService.h"
 #include "PictureFiles.h"
 
@@ -20,6 +21,20 @@ PictureCommands::PictureCommands(CatalogueModel* model, QObject* parent)
     : QObject(parent)
     , m_model(model)
 {
+}
+
+PictureCommands::Target PictureCommands::targetOf(const QString& dataFolder, const Dataset* records, bool content,
+                                                  const QString& diskNumber)
+{
+    Target target;
+    target.content = content;
+    target.diskNumber = diskNumber;
+    if (!records->isOpen() || records->isEmpty() || !records->value(QStringLiteral("Key")).isValid())
+        return target;
+    const qint64 key = records->value(QStringLiteral("Key")).toLongLong();
+    target.path
+        = content ? PictureFiles::contentPicturePath(dataFolder, key) : PictureFiles::diskPicturePath(dataFolder, key);
+    return target;
 }
 
 PictureCommands::LoadResult PictureCommands::loadImage(QWidget* parent, const Target& target, QImage* stored)

@@ -8,6 +8,7 @@
 #include <QString>
 
 class CatalogueModel;
+class Dataset;
 class QPixmap;
 class QWidget;
 
@@ -24,6 +25,10 @@ public:
     };
 
     PictureCommands(CatalogueModel* model, QObject* parent);
+
+    /// The picture of the current row of a dataset of disks or of content items (no path when it has
+    /// no current row).
+    static Target targetOf(const QString& dataFolder, const Dataset* records, bool content, const QString& diskNumber);
 
     enum class LoadResult { Cancelled, Failed, Stored };
     /// LoadImageButtonClick: asks for a JPEG or PNG file and stores it as the target's picture; the
