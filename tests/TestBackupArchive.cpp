@@ -2,6 +2,7 @@
 // (tests/backup_oracle.py), and against damaged and hostile archives built byte by byte here.
 
 #include "BackupArchive.h"
+#include "TestSupport.h"
 #include "Cp1251.h"
 #include "FailDevice.h"
 #include "TestConfig.h"
@@ -28,19 +29,8 @@ namespace {
 
 using FileMap = QMap<QString, QByteArray>;
 
-// Deterministic noise: pictures hardly compress, which puts deflate's stored blocks to the test.
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out[i] = char(x >> 24);
-    }
-    return out;
-}
+using TestSupport::noise;
+using TestSupport::zlibStream;
 
 // Text-like bytes that compress well, long enough to span several input blocks when asked.
 QByteArray text(int size, quint32 seed)
@@ -105,30 +95,14 @@ FileMap snapshot(const QString& folder)
     return files;
 }
 
-QByteArray zlibStream(const QByteArray& data)
-{
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(int(length), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), 9)
-        != Z_OK)
-        return {};
-    out.truncate(int(length));
-    return out;
-}
-
 QByteArray header(const QByteArray& name, qint64 size)
 {
-    QByteArray h(BackupArchive::HeaderSize, '\0');
-    h[0] = char(name.size());
-    std::memcpy(h.data() + 1, name.constData(), size_t(name.size()));
-    qToLittleEndian<qint64>(size, h.data() + 256);
-    return h;
+    return TestSupport::archiveHeader(name, size);
 }
 
 QByteArray entry(const QByteArray& name, const QByteArray& content)
 {
-    return header(name, content.size()) + zlibStream(content);
+    return TestSupport::archiveEntry(name, content.size(), content);
 }
 
 QString describe(const BackupArchive::Result& r)

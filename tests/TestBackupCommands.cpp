@@ -72,45 +72,16 @@ const QString BackupSkipped
                      "(допустимы только символы кодировки Windows-1251, не более 255 байт в имени):\n");
 
 // Pictures hardly compress; several 100 KB blocks make the progress bar move more than once.
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out[i] = char(x >> 24);
-    }
-    return out;
-}
+using TestSupport::noise;
 
 QStringList fileNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
-QByteArray zlibStream(const QByteArray& data)
-{
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(int(length), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.constData()),
-                  uLong(data.size()), 9)
-        != Z_OK)
-        return {};
-    out.truncate(int(length));
-    return out;
-}
-
 // One archive entry written byte by byte, so that its name and size can lie.
-QByteArray entry(const QByteArray& name, qint64 statedSize, const QByteArray& data)
-{
-    QByteArray header(BackupArchive::HeaderSize, '\0');
-    header[0] = char(name.size());
-    header.replace(1, name.size(), name);
-    qToLittleEndian<qint64>(statedSize, header.data() + 1 + BackupArchive::MaxNameBytes);
-    return header + zlibStream(data);
-}
+using TestSupport::archiveEntry;
+using TestSupport::zlibStream;
 
 QByteArray archiveOf(const QString& folder)
 {
@@ -301,7 +272,7 @@ void TestBackupCommands::restoreFailureKeepsCatalogue()
         }
         archive = archiveOf(other);
     } else if (kind == "no database") {
-        archive = entry("Images\\Image1.jpg", 3, "abc");
+        archive = archiveEntry("Images\\Image1.jpg", 3, "abc");
     } else if (kind != "empty" && kind != "missing") {
         archive = archiveOf(other);
         const QByteArray dbStream = zlibStream(readFile(otherDb));
@@ -313,13 +284,13 @@ void TestBackupCommands::restoreFailureKeepsCatalogue()
         else if (kind == "flipped")
             archive[BackupArchive::HeaderSize + dbStream.size() / 2] ^= 0x10;
         else if (kind == "dotdot")
-            archive += entry("..\\escaped.txt", 5, "hello");
+            archive += archiveEntry("..\\escaped.txt", 5, "hello");
         else if (kind == "absolute")
-            archive += entry("\\tmp\\escaped.txt", 5, "hello");
+            archive += archiveEntry("\\tmp\\escaped.txt", 5, "hello");
         else if (kind == "size larger")
-            archive += entry("Presets\\lie.ini", 6, "hello");
+            archive += archiveEntry("Presets\\lie.ini", 6, "hello");
         else if (kind == "size smaller")
-            archive += entry("Presets\\lie.ini", 4, "hello");
+            archive += archiveEntry("Presets\\lie.ini", 4, "hello");
     }
     const QString archivePath = m_dir->path() + QStringLiteral("/archive.kvb");
     if (kind != "missing")

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "BackupArchive.h"
 #include "CatalogueSchema.h"
 #include "Database.h"
 
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <memory>
 
@@ -197,6 +201,45 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out[i] = char(x >> 24);
+    }
+    return out;
+}
+
+QByteArray zlibStream(const QByteArray& data)
+{
+    uLongf length = compressBound(uLong(data.size()));
+    QByteArray out(int(length), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), 9)
+        != Z_OK)
+        return {};
+    out.truncate(int(length));
+    return out;
+}
+
+QByteArray archiveHeader(const QByteArray& name, qint64 statedSize)
+{
+    QByteArray header(BackupArchive::HeaderSize, '\0');
+    header[0] = char(name.size());
+    header.replace(1, name.size(), name);
+    qToLittleEndian<qint64>(statedSize, header.data() + 1 + BackupArchive::MaxNameBytes);
+    return header;
+}
+
+QByteArray archiveEntry(const QByteArray& name, qint64 statedSize, const QByteArray& data)
+{
+    return archiveHeader(name, statedSize) + zlibStream(data);
 }
 
 } // namespace TestSupport

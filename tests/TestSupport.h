@@ -37,6 +37,15 @@ QStringList catalogueRows(const QString& dbFile);
 QStringList dataTreeDigest(const QString& folder);
 QStringList dataFolderState(const QString& folder);
 
+/// Deterministic noise (pictures hardly compress, which puts deflate's stored blocks to the test).
+QByteArray noise(int size, quint32 seed);
+/// One zlib stream of the data at level 9, as the backup archive holds each file.
+QByteArray zlibStream(const QByteArray& data);
+/// A backup archive entry's header written byte by byte, so that its name and size can lie.
+QByteArray archiveHeader(const QByteArray& name, qint64 statedSize);
+/// A whole entry: the header and the data's zlib stream.
+QByteArray archiveEntry(const QByteArray& name, qint64 statedSize, const QByteArray& data);
+
 /// Writes a file, making its folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
 /// The bytes of a file, or "<missing>".
