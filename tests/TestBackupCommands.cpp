@@ -110,6 +110,7 @@ private slots:
     void backupLeavesOutNamesItCannotHold();
     void loadWithoutOpenCatalogueAsksNothing_data();
     void loadWithoutOpenCatalogueAsksNothing();
+    void catalogueThatDidNotOpenIsNeverBackedUp();
     void progressWindowKeepsEventsFlowing();
     void failedBackupKeepsOlderArchive_data();
     void failedBackupKeepsOlderArchive();
@@ -435,6 +436,38 @@ void TestBackupCommands::loadWithoutOpenCatalogueAsksNothing()
     QCOMPARE(m_messages.shown().first().icon, Icon::Information);
     verifyWorking(form, QStringLiteral("Спасённый"));
     QCOMPARE(TestSupport::catalogueRows(m_data + "/KVRBase.kvd"), TestSupport::catalogueRows(copy + "/KVRBase.kvd"));
+}
+
+// A catalogue that does not open may be damaged: backing it up would replace the last good archive.
+void TestBackupCommands::catalogueThatDidNotOpenIsNeverBackedUp()
+{
+    writeFile(m_data + "/KVRBase.kvd", noise(4096, 9));
+    setSetting("WasRun", 1);
+    const QString archivePath = m_dir->path() + QStringLiteral("/auto.kvb");
+    const QByteArray good = "the last good archive";
+    writeFile(archivePath, good);
+    setSetting("AutoBk/Days", 0);
+    setSetting("AutoBk/File", archivePath);
+    setSetting("AutoBk/Date", 45300.0);
+
+    auto app = start();
+    MainForm* form = app->mainForm();
+    QVERIFY(!form->dataModule()->isConnected());
+    m_messages.clear();
+    // Asked to by hand (the commands are disabled, but say why all the same), it refuses before asking
+    // for a file.
+    commands(form)->saveBkButtonClick();
+    commands(form)->saveButtonClick();
+    QCOMPARE(m_messages.shown().size(), 2);
+    QCOMPARE(m_messages.shown().first().icon, Icon::Error);
+    QCOMPARE(m_messages.texts().first(), BackupNotSaved);
+    QVERIFY(m_messages.unexpected().isEmpty());
+    m_messages.clear();
+    // At close the automatic one says nothing and keeps its date.
+    form->close();
+    QVERIFY2(m_messages.shown().isEmpty(), qPrintable(m_messages.texts().join('\n')));
+    QCOMPARE(TestSupport::readFile(archivePath), good);
+    QCOMPARE(setting("AutoBk/Date").toDouble(), 45300.0);
 }
 
 void TestBackupCommands::progressWindowKeepsEventsFlowing()

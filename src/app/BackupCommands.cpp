@@ -34,6 +34,9 @@ const QString CopyNotLoadedText = QStringLiteral("Не удалось загру
 const QString CopyNotLoadedHint
     = QStringLiteral("Проверьте, что данная директория содержит базу данных правильного формата.");
 const QString BackupNotSavedText = QStringLiteral("Не удалось сохранить резервную копию!");
+const QString CopyRefusedText = QStringLiteral("Копия базы данных не сохранена.");
+const QString NotOpenedReason = QStringLiteral("База данных не открылась. Её копия могла бы оказаться повреждённой и "
+                                               "заменить прежнюю, исправную. Загрузите копию или резервную копию.");
 const QString BackupSkippedText
     = QStringLiteral("Резервная копия сохранена, но без этих файлов: их имена нельзя записать в архив\n"
                      "(допустимы только символы кодировки Windows-1251, не более 255 байт в имени):\n");
@@ -128,6 +131,10 @@ void BackupCommands::saveButtonClick()
 {
     if (m_busy)
         return;
+    if (!m_model->lastOpenSucceeded()) {
+        MessageService::error(m_window, CopyRefusedText, NotOpenedReason);
+        return;
+    }
     const QString target = MessageService::instance()->getExistingDirectory(
         m_window, QStringLiteral("Сохранение копии базы данных..."), QString());
     if (target.isEmpty())
@@ -205,6 +212,10 @@ void BackupCommands::saveBkButtonClick()
 {
     if (m_busy)
         return;
+    if (!m_model->lastOpenSucceeded()) {
+        MessageService::error(m_window, BackupNotSavedText, NotOpenedReason);
+        return;
+    }
     QString file = MessageService::instance()->getSaveFileName(
         m_window, QStringLiteral("Сохранение резервной копии базы..."), QString(), ArchiveFilter);
     if (file.isEmpty())
@@ -318,6 +329,9 @@ void BackupCommands::autoBkButtonClick()
 
 void BackupCommands::runAutoBackup()
 {
+    // A catalogue that did not open may be damaged: its archive would replace the last good one.
+    if (!m_model->lastOpenSucceeded())
+        return;
     AppSettings* settings = m_settings;
     const QDate today = Clock::instance().today();
     if (!AutoBackupSchedule::isDue(settings->autoBackupDays(), settings->autoBackupDate(), today))

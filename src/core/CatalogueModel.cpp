@@ -29,10 +29,15 @@ QString CatalogueModel::databaseFileName() const
 bool CatalogueModel::open(bool createIfMissing, QString* error)
 {
     const QString fileName = databaseFileName();
+    m_lastOpenSucceeded = false;
     if (createIfMissing && !QFileInfo::exists(fileName) && !Catalogue::createFile(fileName, error))
         return false;
-    if (!m_data->openDatabase(fileName, error))
+    if (!m_data->openDatabase(fileName, error)) {
+        // Whatever opened before the failure is closed again: the window works on no half catalogue.
+        m_data->closeDatabase();
         return false;
+    }
+    m_lastOpenSucceeded = true;
     m_listFilter = ListFilter::none();
     m_relocateKey = 0;
     emit opened();

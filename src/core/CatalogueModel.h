@@ -39,6 +39,9 @@ public:
     bool open(bool createIfMissing, QString* error = nullptr);
     bool close();
     bool isOpen() const;
+    /// The last open succeeded. It stays so after a close, and is false once an open (at start-up or
+    /// after a load) failed: a catalogue that does not open must never be backed up over a good copy.
+    bool lastOpenSucceeded() const { return m_lastOpenSucceeded; }
 
     // --- lists ----------------------------------------------------------------------------------------
     ListFilter listFilter() const { return m_listFilter; }
@@ -112,5 +115,6 @@ private:
     QString m_dataFolder;
     ListFilter m_listFilter;
     bool m_diskEditorActive = false;
+    bool m_lastOpenSucceeded = false;
     qint64 m_relocateKey = 0;
 };
