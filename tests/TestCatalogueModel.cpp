@@ -10,6 +10,7 @@
 #include "PictureFiles.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@ private slots:
     void firstContentPictureAndCounts();
     void addDiskTypeTellsListeners();
     void deleteDiskSelectsNeighbour();
+    void abandonedNewDiskGoesAtOpen();
 
 private:
     void open();
@@ -441,6 +443,29 @@ void TestCatalogueModel::deleteDiskSelectsNeighbour()
     QCOMPARE(m_data->diskQuery()->value("Key").toLongLong(), m_lent);
     QCOMPARE(m_data->conQuery()->value("LinkKey").toLongLong(), m_lent);
     QCOMPARE(m_data->conQuery()->rowCount(), 4);
+}
+
+// What a crash while a new disk's editor was up leaves: a row without title or contents, which the
+// lists never show. Only that goes; a disk without a title that holds items, or an empty disk with
+// a title, is the user's.
+void TestCatalogueModel::abandonedNewDiskGoesAtOpen()
+{
+    const qint64 abandoned = TestSupport::addRow(m_file, "Диски", { { "Number", 6 }, { "Home", 1 } });
+    const qint64 untitledWithItems = TestSupport::addRow(m_file, "Диски", { { "Number", 7 }, { "Home", 1 } });
+    TestSupport::addContent(m_file, untitledWithItems, "Найденное");
+    const qint64 emptyTitled = TestSupport::addDisk(m_file, 8, "Пустой, но с названием");
+    const QString picture = PictureFiles::diskPicturePath(QDir(m_dir->path()).path() + "/", abandoned);
+    QVERIFY(PictureFiles::storePicture("jpeg", picture));
+    open();
+    const auto exists = [&](qint64 key) {
+        return TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", { key }).toInt() == 1;
+    };
+    QVERIFY(!exists(abandoned));
+    QVERIFY(!QFileInfo::exists(picture));
+    QCOMPARE(m_data->diskTable()->findRow("Key", abandoned), -1);
+    QVERIFY(exists(untitledWithItems));
+    QVERIFY(exists(emptyTitled));
+    QCOMPARE(m_data->diskTable()->rowCount(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueModel)

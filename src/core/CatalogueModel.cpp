@@ -38,10 +38,35 @@ bool CatalogueModel::open(bool createIfMissing, QString* error)
         return false;
     }
     m_lastOpenSucceeded = true;
+    removeAbandonedDisks();
     m_listFilter = ListFilter::none();
     m_relocateKey = 0;
     emit opened();
     return true;
+}
+
+void CatalogueModel::removeAbandonedDisks()
+{
+    // "Новый" stores a disk row before its editor opens; a crash while the editor is up leaves that
+    // row without a title and without contents. The lists never show a disk without a title, so the
+    // user could neither see nor delete it: it goes, with its picture, at the next start.
+    Dataset* service = m_data->serviceQuery();
+    service->close();
+    service->setSql({ QStringLiteral("SELECT Key FROM Диски WHERE Title IS NULL AND NOT EXISTS "
+                                     "(SELECT 1 FROM Содержимое WHERE Содержимое.LinkKey = Диски.Key)") });
+    QList<qint64> keys;
+    if (service->open()) {
+        for (int row = 0; row < service->rowCount(); ++row)
+            keys << service->value(row, 0).toLongLong();
+    }
+    service->close();
+    Dataset* diskTable = m_data->diskTable();
+    for (const qint64 key : keys) {
+        if (diskTable->locate(QStringLiteral("Key"), key))
+            m_data->deleteCurrentDisk(m_dataFolder);
+    }
+    if (!keys.isEmpty())
+        diskTable->first();
 }
 
 bool CatalogueModel::close()

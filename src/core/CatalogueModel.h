@@ -109,6 +109,7 @@ signals:
 
 private:
     bool applyContentsCondition(QString* error);
+    void removeAbandonedDisks();
     bool inTransaction(const std::function<bool(QString*)>& work, QString* error);
 
     BaseDataModule* m_data;
