@@ -45,6 +45,8 @@ private slots:
     void validationMessage();
     void existingDiskWithoutContentIsNeverDeleted();
     void blankItemIsNoContentAndIsFilled();
+    void storedValuesTheChecksRefuseDoNotTrap_data();
+    void storedValuesTheChecksRefuseDoNotTrap();
     void duplicateNumbersOfOlderCatalogues();
     void titleDefaultsToFirstContent_data();
     void titleDefaultsToFirstContent();
@@ -339,12 +341,13 @@ void TestEditForm::existingDiskWithoutContentIsNeverDeleted()
     const QString message = QStringLiteral("Обнаружены следующие ошибки: \n- У диска должно быть содержимое.\n");
     QCOMPARE(m_fixture->messages.texts(), QStringList { message });
     QVERIFY(!m_editor->discardOnClose());
-    // The close box checks again and keeps the window and the disk.
+    // Unchanged, the close box closes without the checks, and keeps the disk.
     m_editor->close();
-    QVERIFY(m_editor->isVisible());
-    QCOMPARE(m_fixture->messages.texts(), (QStringList { message, message }));
+    QTRY_VERIFY(!m_editor->isVisible());
+    QCOMPARE(m_fixture->messages.texts(), QStringList { message });
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ?", { empty }), 1);
     // Until the disk has an item, the first one typed is its title.
+    openExistingDisk(empty);
     addContent("Теперь есть");
     clickOk();
     QTRY_VERIFY(!m_editor->isVisible());
@@ -374,6 +377,50 @@ void TestEditForm::blankItemIsNoContentAndIsFilled()
     QVERIFY(QFileInfo::exists(picture));
     clickOk();
     QTRY_VERIFY(!m_editor->isVisible());
+}
+
+void TestEditForm::storedValuesTheChecksRefuseDoNotTrap_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("number -1") << "Number" << QVariant(-1);
+    QTest::newRow("number 2^62") << "Number" << QVariant(qint64(1) << 62);
+    QTest::newRow("lent without a borrower") << "Home" << QVariant(0);
+    QTest::newRow("no category") << "Cat0" << QVariant(0);
+}
+
+// A catalogue written by another tool may hold values the editor's checks refuse. OK still refuses
+// them, but the user can always close an unchanged disk, and nothing of it is rewritten.
+void TestEditForm::storedValuesTheChecksRefuseDoNotTrap()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    TestSupport::execSql(m_file, QStringLiteral("UPDATE Диски SET %1 = ? WHERE Key = ?").arg(column),
+                         { value, m_music });
+    const QVariant before = TestSupport::querySql(m_file,
+                                                  "SELECT quote(Number) || Home || Cat0 || ifnull(Who, '-') "
+                                                  "FROM Диски WHERE Key = ?",
+                                                  { m_music });
+    startProgram();
+    openExistingDisk(m_music);
+    QVERIFY(!control<QPushButton>("CancelButton")->isEnabled());
+    clickOk();
+    QCOMPARE(m_fixture->messages.texts().size(), 1);
+    QVERIFY(m_editor->isVisible());
+    QTest::keyClick(m_editor.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_editor->isVisible());
+    QCOMPARE(m_fixture->messages.texts().size(), 1);
+    QCOMPARE(TestSupport::querySql(m_file,
+                                   "SELECT quote(Number) || Home || Cat0 || ifnull(Who, '-') FROM Диски "
+                                   "WHERE Key = ?",
+                                   { m_music }),
+             before);
+    // A change made is checked as ever.
+    openExistingDisk(m_music);
+    typeText(control<QLineEdit>("TitleEdit"), "x");
+    m_editor->close();
+    QVERIFY(m_editor->isVisible());
+    QCOMPARE(m_fixture->messages.texts().size(), 2);
 }
 
 void TestEditForm::duplicateNumbersOfOlderCatalogues()

@@ -628,6 +628,7 @@ void EditForm::formShow()
     richEditTabControlChange();
     if (m_commentFocused)
         m_comRichEdit->setFocus();
+    m_openSnapshot = snapshot();
 }
 
 void EditForm::fillBorrowers()
@@ -1240,12 +1241,34 @@ void EditForm::cancelButtonClick()
     done(QDialog::Rejected);
 }
 
+EditForm::Snapshot EditForm::snapshot() const
+{
+    Snapshot shot;
+    Dataset* disk = m_data->diskTable();
+    if (!disk->isEmpty()) {
+        for (int field = 0; field < disk->fieldCount(); ++field)
+            shot.disk << disk->value(field);
+    }
+    Dataset* con = m_data->conTable();
+    for (const char* name : { "Key", "Content", "Comment" }) {
+        const int field = con->fieldIndex(QString::fromLatin1(name));
+        for (int row = 0; row < con->rowCount(); ++row)
+            shot.contents << (row == con->currentRow() ? con->value(field) : con->value(row, field));
+    }
+    for (const QCheckBox* box : m_catChecks)
+        shot.categories << box->isChecked();
+    return shot;
+}
+
 void EditForm::done(int result)
 {
     if (m_closing)
         return;
+    // Closing an existing disk without a change is always possible, even when its stored values would
+    // not pass the checks (a catalogue written by another tool): nothing is stored then.
+    m_closeUnchanged = !m_discardOnClose && result != QDialog::Accepted && snapshot() == m_openSnapshot;
     // FormCloseQuery: a kept disk must pass the checks; a discarded one closes without them.
-    if (!m_discardOnClose && !validateDisk()) {
+    if (!m_discardOnClose && !m_closeUnchanged && !validateDisk()) {
         m_discardOnClose = m_discardAtOpen;
         return;
     }
@@ -1263,7 +1286,11 @@ bool EditForm::formClose()
 
     // Store what is pending; a kept disk that cannot be stored leaves the window open.
     QString error;
-    bool stored = storeCategories(&error);
+    if (m_closeUnchanged) {
+        con->cancel();
+        m_data->diskTable()->cancel();
+    }
+    bool stored = m_closeUnchanged || storeCategories(&error);
     if (con->state() == Dataset::State::Edit || con->state() == Dataset::State::Insert) {
         QString conError;
         if (!con->post(&conError)) {

@@ -90,6 +90,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// What the editor holds of the disk: its row, its items with their comments, its categories.
+    struct Snapshot
+    {
+        QVariantList disk;
+        QVariantList contents;
+        QList<bool> categories;
+        bool operator==(const Snapshot& other) const
+        {
+            return disk == other.disk && contents == other.contents && categories == other.categories;
+        }
+    };
+    Snapshot snapshot() const;
+
     void buildControls();
     void formShow();
     bool formClose();
@@ -183,6 +196,8 @@ private:
     bool m_commentFocused = false;
     bool m_contentComment = false;
     bool m_closing = false;
+    bool m_closeUnchanged = false;
+    Snapshot m_openSnapshot;
     bool m_loading = false;
     bool m_loadingComment = false;
     Dataset* m_commentDataset = nullptr;
