@@ -24,6 +24,8 @@ private slots:
     void contentsPagePictureFallsBackToDisk();
     void savePictureWritesJpeg();
     void commentViewerFollowsTheList();
+    void largeCommentShowsItsBeginning_data();
+    void largeCommentShowsItsBeginning();
     void moviePageOnlyForOneFilmRow_data();
     void moviePageOnlyForOneFilmRow();
     void premieres_data();
@@ -166,6 +168,41 @@ void TestInfoPanel::commentViewerFollowsTheList()
     triggerAction(m_form, "DisksButton");
     QCOMPARE(viewer->toPlainText(), QStringLiteral("Диск"));
     QCOMPARE(viewer->toolTip(), QStringLiteral("Комментарии для диска"));
+}
+
+void TestInfoPanel::largeCommentShowsItsBeginning_data()
+{
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<bool>("cut");
+    // About 30 characters of RTF a paragraph: the limit lies between the two.
+    QTest::newRow("under the limit: whole") << 8000 << false;
+    QTest::newRow("over the limit: its beginning") << 12000 << true;
+}
+
+// A comment of megabytes would take seconds to read and lay out on every move onto its disk.
+void TestInfoPanel::largeCommentShowsItsBeginning()
+{
+    QFETCH(int, paragraphs);
+    QFETCH(bool, cut);
+    QString rtf = QStringLiteral("{\\rtf1\\ansi ");
+    for (int i = 0; i < paragraphs; ++i)
+        rtf += QStringLiteral("\\b %1\\b0  абзац\\par ").arg(i, 5, 10, QLatin1Char('0'));
+    rtf += QLatin1Char('}');
+    TestSupport::execSql(m_file, "UPDATE Диски SET Comment = ? WHERE Key = ?", { rtf, m_other });
+    startProgram();
+    auto* viewer = m_form->findChild<QTextBrowser*>("ComRichEdit");
+    QVERIFY(m_data->diskQuery()->locate("Key", m_other));
+    const QString shown = viewer->toPlainText();
+    QVERIFY(shown.startsWith(QStringLiteral("00000 абзац\n00001 абзац")));
+    const QString last = QStringLiteral("%1 абзац").arg(paragraphs - 1, 5, 10, QLatin1Char('0'));
+    QCOMPARE(shown.contains(last), !cut);
+    QCOMPARE(shown.contains(QStringLiteral("Комментарий длинный")), cut);
+    if (cut) {
+        // Whole paragraphs only, and the rest of the list follows as usual.
+        QVERIFY(shown.section('\n', -2, -2).endsWith(QStringLiteral(" абзац")));
+        QVERIFY(m_data->diskQuery()->locate("Key", m_disk));
+        QCOMPARE(viewer->toPlainText(), QStringLiteral("Диск"));
+    }
 }
 
 void TestInfoPanel::moviePageOnlyForOneFilmRow_data()

@@ -24,8 +24,15 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+namespace {
+// Comments longer than this (characters of RTF) are shown by their beginning only.
+constexpr int LargeCommentChars = 256 * 1024;
+constexpr int PreviewChars = 64 * 1024;
+} // namespace
 
 InfoPanel::InfoPanel(CatalogueModel* model, ActionSet* actions, QWidget* window)
     : QObject(window)
@@ -439,5 +446,24 @@ void InfoPanel::refreshComment()
     m_shownComment = rtf;
     m_commentShown = true;
     RtfReader reader;
-    reader.read(rtf, m_comRichEdit->document());
+    if (rtf.size() <= LargeCommentChars) {
+        reader.read(rtf, m_comRichEdit->document());
+        return;
+    }
+    // Reading and laying out megabytes of rich text takes seconds on every move onto the record; the
+    // viewer shows the beginning, cut at a paragraph's end, and says where the whole comment is.
+    int cut = rtf.lastIndexOf(QLatin1String("\\par"), PreviewChars);
+    if (cut < PreviewChars / 2)
+        cut = PreviewChars;
+    reader.read(rtf.left(cut) + QLatin1Char('}'), m_comRichEdit->document());
+    QTextCursor end(m_comRichEdit->document());
+    end.movePosition(QTextCursor::End);
+    QTextCharFormat note;
+    note.setFontItalic(true);
+    note.setForeground(m_comRichEdit->palette().color(QPalette::PlaceholderText));
+    end.insertBlock();
+    end.insertText(QStringLiteral("… Комментарий длинный (%1 КБ): здесь показано его начало. Полностью он открывается "
+                                  "в окне редактирования (двойной щелчок по комментарию).")
+                       .arg(rtf.size() / 1024),
+                   note);
 }
