@@ -17,6 +17,7 @@
 #include "MessageService.h"
 #include "PictureCommands.h"
 #include "RecordCommands.h"
+#include "StatForm.h"
 #include "VersionInfo.h"
 #include "ViewOptions.h"
 
@@ -213,6 +214,12 @@ void MainForm::buildActions()
     connect(a["HelpButton"], &QAction::triggered, this, [this] { helpForm()->showPage(HelpForm::IndexPage); });
     connect(a["HistoryButton"], &QAction::triggered, this, [this] { helpForm()->showPage(HelpForm::HistoryPage); });
     connect(a["AboutItem"], &QAction::triggered, this, [this] { AboutForm::showAbout(this); });
+    connect(a["StatButton"], &QAction::triggered, this, [this] {
+        // Made once and kept: its tab and page settings stay between showings.
+        if (!m_statForm)
+            m_statForm = new StatForm(m_model, this);
+        m_statForm->exec();
+    });
 }
 
 QMenu* MainForm::makeMenu(QMenu* parent, const QString& name, const QString& title)

@@ -29,6 +29,7 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class RecordCommands;
+class StatForm;
 class ViewOptions;
 
 class MainForm : public QMainWindow
@@ -114,6 +115,7 @@ private:
     ExportCommands* m_exportCommands = nullptr;
     BackupCommands* m_backupCommands = nullptr;
     HelpForm* m_helpForm = nullptr;
+    StatForm* m_statForm = nullptr;
 
     QString m_lastOpenError;
     bool m_formCreating = true;
