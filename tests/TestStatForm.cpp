@@ -26,6 +26,7 @@ private slots:
     void longChartsPage();
     void savedPictures_data();
     void savedPictures();
+    void failedSaveIsReported();
 
 private:
     void startProgram();
@@ -174,6 +175,16 @@ void TestStatForm::savedPictures()
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), chartSize * m_stats->devicePixelRatio());
     }
+}
+
+void TestStatForm::failedSaveIsReported()
+{
+    startProgram();
+    QTemporaryDir dir;
+    m_stats->saveChart(dir.filePath("no such folder/chart.png"));
+    QCOMPARE(m_fixture->messages.texts(), QStringList { QStringLiteral("Не удалось сохранить файл!") });
+    QCOMPARE(m_fixture->messages.shown().first().icon, MessageService::Icon::Error);
+    QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(TestStatForm)
