@@ -17,6 +17,8 @@ private slots:
     void shadowColour_data();
     void shadowColour();
     void aboutDrawsAndClosesOnRightRelease();
+    void aboutClosesOnEscapeAndClick_data();
+    void aboutClosesOnEscapeAndClick();
 };
 
 void TestHelpAbout::helpAndHistoryPages()
@@ -76,6 +78,42 @@ void TestHelpAbout::aboutDrawsAndClosesOnRightRelease()
     QTest::mouseClick(about, Qt::RightButton, {}, QPoint(200, 150));
     QTRY_VERIFY(about.isNull());
     QVERIFY(form->isEnabled());
+}
+
+void TestHelpAbout::aboutClosesOnEscapeAndClick_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("a left click") << "click";
+}
+
+void TestHelpAbout::aboutClosesOnEscapeAndClick()
+{
+    QFETCH(QString, how);
+    ProgramFixture fixture;
+    auto app = fixture.start();
+    triggerAction(app->mainForm(), "AboutItem");
+    QPointer<AboutForm> about;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* a = qobject_cast<AboutForm*>(w))
+            about = a;
+    }
+    QVERIFY(about);
+    // A drag moves the window and keeps it.
+    const QPoint before = about->pos();
+    QTest::mousePress(about, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 130), about->mapToGlobal(QPointF(140, 130)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(about, &move);
+    QTest::mouseRelease(about, Qt::LeftButton, {}, QPoint(140, 130));
+    QVERIFY(about);
+    QVERIFY(about->pos() != before);
+    if (how == "escape")
+        QTest::keyClick(about, Qt::Key_Escape);
+    else
+        QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(200, 150));
+    QTRY_VERIFY(about.isNull());
+    QVERIFY(app->mainForm()->isEnabled());
 }
 
 QTEST_MAIN(TestHelpAbout)

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -46,6 +48,7 @@ private slots:
     void unusableCatalogueDisablesWindow_data();
     void unusableCatalogueDisablesWindow();
     void emptyCatalogueCommandsAndCounters();
+    void barsAndTabsLook();
     void pageSwitchShowsDiskCard();
     void titleClicksToggleAndSurviveRequery();
     void layoutIsRemembered();
@@ -205,6 +208,41 @@ void TestMainForm::emptyCatalogueCommandsAndCounters()
     QVERIFY(!form->findChild<QMenu*>("ExportItem")->menuAction()->isEnabled());
     QVERIFY(form->action("NewButton")->isEnabled());
     QVERIFY(form->findChild<QGroupBox*>("ImageGroupBox")->isHidden());
+}
+
+// What the bars and the page tabs show: hints in two parts, the bold page caption, the go-to field's
+// caption, a lend/return button that keeps its width, and the program's description for task bars.
+void TestMainForm::barsAndTabsLook()
+{
+    QDir().mkpath(m_dataFolder);
+    TestSupport::createCatalogue(m_dataFolder);
+    auto app = start();
+    MainForm* form = app->mainForm();
+    QCOMPARE(form->action("AllButton")->toolTip(), QStringLiteral("Показать всё"));
+    QCOMPARE(form->action("AllButton")->statusTip(), QStringLiteral("Сбросить результаты поиска"));
+
+    auto* tabs = form->findChild<QTabWidget*>("GridControl")->tabBar();
+    const int selectedWidth = tabs->tabRect(0).width();
+    tabs->setCurrentIndex(1);
+    QTRY_VERIFY(tabs->tabRect(0).width() < selectedWidth);
+    tabs->setCurrentIndex(0);
+    QTRY_COMPARE(tabs->tabRect(0).width(), selectedWidth);
+
+    QCOMPARE(form->findChild<QLabel*>("NumEditCaption")->text().trimmed(), QStringLiteral("Перейти к диску №"));
+    auto* numEdit = form->findChild<QLineEdit*>("NumEdit");
+    QVERIFY(numEdit->width() >= 31);
+    QVERIFY(numEdit->width() >= numEdit->fontMetrics().horizontalAdvance("999999"));
+
+    QAction* inOut = form->action("InOutButton");
+    QWidget* inOutButton = form->findChild<QToolBar*>("StandardBar")->widgetForAction(inOut);
+    inOut->setText(QStringLiteral("Отдать"));
+    QApplication::processEvents();
+    const int lendWidth = inOutButton->width();
+    inOut->setText(QStringLiteral("Вернуть"));
+    QApplication::processEvents();
+    QCOMPARE(inOutButton->width(), lendWidth);
+
+    QCOMPARE(QGuiApplication::applicationDisplayName(), Application::description());
 }
 
 void TestMainForm::pageSwitchShowsDiskCard()

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "VersionInfo.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -38,6 +39,9 @@ AboutForm* AboutForm::showAbout(QWidget* mainWindow)
     if (mainWindow)
         mainWindow->setEnabled(false);
     about->show();
+    // Escape reaches the window only when it has the keyboard.
+    about->activateWindow();
+    about->setFocus();
     return about;
 }
 
@@ -46,6 +50,7 @@ AboutForm::AboutForm(QWidget* mainWindow)
     , m_mainWindow(mainWindow)
     , m_picture(makePicture())
 {
+    setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("AboutForm"));
     setWindowTitle(QStringLiteral("О программе..."));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -143,7 +148,8 @@ void AboutForm::mousePressEvent(QMouseEvent* event)
     // Every point of the window is its caption: it can be dragged from anywhere.
     if (event->button() == Qt::LeftButton) {
         m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        m_pressedAt = event->globalPosition().toPoint();
+        m_dragOffset = m_pressedAt - frameGeometry().topLeft();
     }
 }
 
@@ -155,9 +161,20 @@ void AboutForm::mouseMoveEvent(QMouseEvent* event)
 
 void AboutForm::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool dragged = m_dragging
+        && (event->globalPosition().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance();
     m_dragging = false;
-    if (event->button() == Qt::RightButton)
+    // A click closes the window as a right click does; a drag only moves it.
+    if (event->button() == Qt::RightButton || (event->button() == Qt::LeftButton && !dragged))
         close();
+}
+
+void AboutForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void AboutForm::mouseDoubleClickEvent(QMouseEvent* event)

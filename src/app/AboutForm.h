@@ -31,6 +31,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     explicit AboutForm(QWidget* mainWindow);
@@ -40,4 +41,5 @@ private:
     QImage m_picture;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    QPoint m_pressedAt;
 };

@@ -6,6 +6,8 @@
 #include "DataFolder.h"
 #include "MainForm.h"
 
+#include <QGuiApplication>
+
 static void initResources()
 {
     // The resources live in a static library; the linker keeps them only when referenced.
@@ -16,6 +18,8 @@ Application::Application(const QStringList& arguments, std::unique_ptr<AppSettin
     : m_settings(std::move(settings))
 {
     initResources();
+    // What desktops show for the program in task bars and docks.
+    QGuiApplication::setApplicationDisplayName(description());
     m_dataModule = std::make_unique<BaseDataModule>();
     m_catalogue = std::make_unique<CatalogueModel>(m_dataModule.get());
     m_catalogue->setDataFolder(DataFolder::fromArguments(arguments, DataFolder::defaultFolder()));

@@ -26,7 +26,7 @@ FilterCommands::FilterCommands(CatalogueModel* model, ActionSet* actions, ListPa
     , m_pages(pages)
 {
     QStyle* s = parent->style();
-    m_actions->make("AllButton", "Показать всё", "Сбросить результаты поиска", QKeySequence("Ctrl+A"))
+    m_actions->make("AllButton", "Показать всё", "Показать всё|Сбросить результаты поиска", QKeySequence("Ctrl+A"))
         ->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
     m_actions->make("MovieButton", "Кино")->setCheckable(true);
     m_actions->make("YesButton", "Да")->setCheckable(true);

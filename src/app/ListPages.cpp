@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QIcon>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,8 @@ ListPages::ListPages(CatalogueModel* model, ActionSet* actions, QWidget* parent)
     m_gridControl = new QTabWidget(parent);
     m_gridControl->setObjectName(QStringLiteral("GridControl"));
     m_gridControl->setDocumentMode(true);
+    // The page shown is told apart by its bold caption.
+    m_gridControl->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:selected { font-weight: bold; }"));
     m_diskGrid = new DataGrid(QStringLiteral("DiskGrid"));
     m_diskGrid->setDataset(data->diskQuery());
     m_allConGrid = new DataGrid(QStringLiteral("AllConGrid"));

@@ -358,8 +358,19 @@ void MainForm::buildToolBars()
     standard->addWidget(filterButton);
     standard->addSeparator();
     standard->addAction(a["InOutButton"]);
-    if (auto* inOut = qobject_cast<QToolButton*>(standard->widgetForAction(a["InOutButton"])))
+    if (auto* inOut = qobject_cast<QToolButton*>(standard->widgetForAction(a["InOutButton"]))) {
         inOut->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // Wide enough for both captions, so that the bar does not shift when "Отдать" becomes "Вернуть".
+        const auto fit = [inOut] {
+            QFontMetrics metrics(inOut->font());
+            const int text = qMax(metrics.horizontalAdvance(QStringLiteral("Отдать")),
+                                  metrics.horizontalAdvance(QStringLiteral("Вернуть")));
+            inOut->setMinimumWidth(inOut->sizeHint().width() - metrics.horizontalAdvance(inOut->text()) + text);
+        };
+        fit();
+        connect(standard, &QToolBar::iconSizeChanged, inOut, fit);
+        connect(a["InOutButton"], &QAction::changed, inOut, fit);
+    }
     standard->addSeparator();
     standard->addAction(a["StatButton"]);
 
