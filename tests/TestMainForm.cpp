@@ -49,6 +49,8 @@ private slots:
     void unusableCatalogueDisablesWindow();
     void emptyCatalogueCommandsAndCounters();
     void barsAndTabsLook();
+    void everyMenuStyleKeepsTheBarsReadable_data();
+    void everyMenuStyleKeepsTheBarsReadable();
     void pageSwitchShowsDiskCard();
     void titleClicksToggleAndSurviveRequery();
     void layoutIsRemembered();
@@ -210,8 +212,8 @@ void TestMainForm::emptyCatalogueCommandsAndCounters()
     QVERIFY(form->findChild<QGroupBox*>("ImageGroupBox")->isHidden());
 }
 
-// What the bars and the page tabs show: hints in two parts, the bold page caption, the go-to field's
-// caption, a lend/return button that keeps its width, and the program's description for task bars.
+// What the bars and the page tabs show: hints in two parts, the bold page caption, a go-to field that
+// holds six digits, a lend/return button that keeps its width, and the program's description for task bars.
 void TestMainForm::barsAndTabsLook()
 {
     QDir().mkpath(m_dataFolder);
@@ -228,7 +230,6 @@ void TestMainForm::barsAndTabsLook()
     tabs->setCurrentIndex(0);
     QTRY_COMPARE(tabs->tabRect(0).width(), selectedWidth);
 
-    QCOMPARE(form->findChild<QLabel*>("NumEditCaption")->text().trimmed(), QStringLiteral("Перейти к диску №"));
     auto* numEdit = form->findChild<QLineEdit*>("NumEdit");
     QVERIFY(numEdit->width() >= 31);
     QVERIFY(numEdit->width() >= numEdit->fontMetrics().horizontalAdvance("999999"));
@@ -243,6 +244,57 @@ void TestMainForm::barsAndTabsLook()
     QCOMPARE(inOutButton->width(), lendWidth);
 
     QCOMPARE(QGuiApplication::applicationDisplayName(), Application::description());
+}
+
+void TestMainForm::everyMenuStyleKeepsTheBarsReadable_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("Стандартный") << "FlatButton" << 0;
+    QTest::newRow("Windows XP") << "XPButton" << 0;
+    QTest::newRow("Office 2003") << "OfficeButton" << 0;
+    QTest::newRow("Office 2003 from the last run") << "" << 3;
+    QTest::newRow("Стандартный from the last run") << "" << 1;
+}
+
+// The bars as drawn: a light background under dark text, whatever the style.
+void TestMainForm::everyMenuStyleKeepsTheBarsReadable()
+{
+    QFETCH(QString, style);
+    QFETCH(int, stored);
+    QDir().mkpath(m_dataFolder);
+    const QString file = TestSupport::createCatalogue(m_dataFolder);
+    // A disk to lend, so that "Отдать" is enabled and drawn in the bar's text colour.
+    TestSupport::addContent(file, TestSupport::addDisk(file, 1, "Диск"), "Файл");
+    if (stored > 0) {
+        QSettings raw(m_ini, QSettings::IniFormat);
+        raw.setValue("SoftWare/Orbelt/Diskarium/Style", stored);
+    }
+    auto app = start();
+    MainForm* form = app->mainForm();
+    if (!style.isEmpty())
+        triggerAction(form, qPrintable(style));
+    QApplication::processEvents();
+    auto* standardBar = form->findChild<QToolBar*>("StandardBar");
+    const QList<QWidget*> widgets { form->findChild<QWidget*>("FilterSubItem"),
+                                    standardBar->widgetForAction(form->action("InOutButton")) };
+    for (QWidget* widget : widgets) {
+        QVERIFY(widget);
+        const QString name = widget == widgets.first() ? QStringLiteral("Фильтр") : QStringLiteral("Отдать");
+        const QImage shot = form->grab(QRect(widget->mapTo(form, QPoint(0, 0)), widget->size())).toImage();
+        qint64 light = 0;
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const int grey = qGray(shot.pixel(x, y));
+                light += grey;
+                dark += grey < 100;
+            }
+        }
+        const int pixels = shot.width() * shot.height();
+        QVERIFY2(light / pixels > 150, qPrintable(QStringLiteral("%1: mean %2").arg(name).arg(light / pixels)));
+        QVERIFY2(dark > 0 && dark < pixels / 3, qPrintable(QStringLiteral("%1: %2 dark pixels").arg(name).arg(dark)));
+    }
 }
 
 void TestMainForm::pageSwitchShowsDiskCard()

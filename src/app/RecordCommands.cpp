@@ -15,7 +15,6 @@
 #include "WhoForm.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
@@ -61,12 +60,10 @@ RecordCommands::RecordCommands(CatalogueModel* model, ActionSet* actions, ListPa
 
 void RecordCommands::buildNumberField(QToolBar* bar)
 {
-    auto* caption = new QLabel(QStringLiteral(" Перейти к диску № "), bar);
-    caption->setObjectName(QStringLiteral("NumEditCaption"));
-    bar->addWidget(caption);
     m_numEdit = new QLineEdit(bar);
     m_numEdit->setObjectName(QStringLiteral("NumEdit"));
     m_numEdit->setToolTip(QStringLiteral("Перейти к диску №"));
+    m_numEdit->setPlaceholderText(QStringLiteral("№ диска"));
     // A narrow field, as the designed 31 pixels, but never narrower than six digits in the font in use.
     const int digits = m_numEdit->fontMetrics().horizontalAdvance(QStringLiteral("999999"));
     m_numEdit->setFixedWidth(qMax(31, digits + 12));

@@ -85,12 +85,13 @@ void ViewOptions::setMenuStyle(int style)
         return;
     m_menuStyle = style;
     // Three looks of the menus and bars: plain flat, the default raised one, and blue gradients.
-    static const char* const sheets[] = {
-        "QMenu { border: 1px solid #a0a0a0; } QToolBar { border: none; }", "",
-        "QMenuBar, QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3efff, stop:1 #afd2ff); }"
-        " QMenu { background: #fcfcf9; border: 1px solid #002d96; }"
-        " QMenu::item:selected { background: #ffeec2; color: black; border: 1px solid #000080; }"
-    };
+    static const char* const sheets[]
+        = { "QMenu { border: 1px solid #a0a0a0; } QToolBar { border: none; }", "",
+            "QMenuBar, QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e3efff, stop:1 #afd2ff);"
+            " border: none; color: black; }"
+            " QToolBar QToolButton, QToolBar QLabel { background: transparent; color: black; }"
+            " QMenu { background: #fcfcf9; border: 1px solid #002d96; }"
+            " QMenu::item:selected { background: #ffeec2; color: black; border: 1px solid #000080; }" };
     m_menuBar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
     for (QToolBar* bar : m_toolBars)
         bar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
