@@ -3,9 +3,11 @@
 #include "AppSettings.h"
 #include "CommandLine.h"
 #include "DataFolder.h"
+#include "RecentFolder.h"
 #include "VersionInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,7 @@ private slots:
     void dataFolder_data();
     void dataFolder();
     void defaultFolderIsUserData();
+    void dialogsStartInTheLastFolder();
     void commandLine_data();
     void commandLine();
     void versionText_data();
@@ -54,6 +57,25 @@ void TestStartup::defaultFolderIsUserData()
 {
     qputenv("XDG_DATA_HOME", "/tmp/diskarium-xdg-test");
     QCOMPARE(DataFolder::defaultFolder(), QStringLiteral("/tmp/diskarium-xdg-test/Diskarium/"));
+}
+
+void TestStartup::dialogsStartInTheLastFolder()
+{
+    QTemporaryDir dir;
+    RecentFolder folders;
+    // Never the working directory: home until the user has picked something.
+    QCOMPARE(folders.startFolder(), QDir::homePath());
+    QCOMPARE(folders.startFolder("/srv/asked"), QStringLiteral("/srv/asked"));
+    folders.remember(dir.path() + "/backup.kvb", false);
+    QCOMPARE(folders.startFolder(), dir.path());
+    folders.remember(QString(), false);
+    QCOMPARE(folders.startFolder(), dir.path());
+    QDir().mkpath(dir.path() + "/copies");
+    folders.remember(dir.path() + "/copies", true);
+    QCOMPARE(folders.startFolder(), dir.path() + "/copies");
+    // A folder gone since falls back to home.
+    QDir(dir.path() + "/copies").removeRecursively();
+    QCOMPARE(folders.startFolder(), QDir::homePath());
 }
 
 void TestStartup::commandLine_data()

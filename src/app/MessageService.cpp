@@ -84,18 +84,24 @@ QMessageBox::StandardButton DialogMessageService::showMessage(QWidget* parent, I
 QString DialogMessageService::getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                               const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    const QString picked = QFileDialog::getOpenFileName(parent, caption, m_folders.startFolder(dir), filter);
+    m_folders.remember(picked, false);
+    return picked;
 }
 
 QString DialogMessageService::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                               const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    const QString picked = QFileDialog::getSaveFileName(parent, caption, m_folders.startFolder(dir), filter);
+    m_folders.remember(picked, false);
+    return picked;
 }
 
 QString DialogMessageService::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    const QString picked = QFileDialog::getExistingDirectory(parent, caption, m_folders.startFolder(dir));
+    m_folders.remember(picked, true);
+    return picked;
 }
 
 QColor DialogMessageService::getColor(QWidget* parent, const QColor& initial)

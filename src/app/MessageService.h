@@ -3,6 +3,8 @@
 // file. The real service shows Qt dialogs; tests install a ScriptedMessageService that records each
 // message and answers from a script, so no test waits on a timer.
 
+#include "RecentFolder.h"
+
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
@@ -56,6 +58,9 @@ public:
                             const QString& filter) override;
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
     QColor getColor(QWidget* parent, const QColor& initial) override;
+
+private:
+    RecentFolder m_folders;
 };
 
 /// Records every message; answers questions and file dialogs from scripted queues. A question or a
