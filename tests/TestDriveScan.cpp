@@ -293,12 +293,23 @@ void TestDriveScan::itemsWrittenToTheDisk()
     const qint64 other = TestSupport::addDisk(file, 2, "Два");
     TestSupport::addContent(file, disk, "Было");
     TestSupport::addContent(file, other, "Чужое");
+    const qint64 kept = TestSupport::addContent(file, other, "С картинкой");
+    // Pictures under the keys the new items are about to get, left by a catalogue made elsewhere.
+    const QString keptPicture = folder.path() + QStringLiteral("/Images/Content/Image%1.jpg").arg(kept);
+    const QString stale1 = folder.path() + QStringLiteral("/Images/Content/Image%1.jpg").arg(kept + 1);
+    const QString stale2 = folder.path() + QStringLiteral("/Images/Content/Image%1.jpg").arg(kept + 2);
+    for (const QString& picture : { keptPicture, stale1, stale2 })
+        TestSupport::writeFile(picture, "jpeg");
     BaseDataModule data;
     QVERIFY(data.openDatabase(file));
     QVERIFY(data.diskQuery()->locate("Key", disk));
 
     QString error;
-    QVERIFY2(DriveScan::addContentItems(&data, { "a.txt", "Папка" }, &error), qPrintable(error));
+    QVERIFY2(DriveScan::addContentItems(&data, folder.path() + "/", { "a.txt", "Папка" }, &error), qPrintable(error));
+    QCOMPARE(data.conTable()->value("Key").toLongLong(), kept + 2);
+    QVERIFY(!QFile::exists(stale1));
+    QVERIFY(!QFile::exists(stale2));
+    QVERIFY(QFile::exists(keptPicture));
     QCOMPARE(data.conTable()->rowCount(), 3);
     QCOMPARE(data.conTable()->value("Content").toString(), QStringLiteral("Папка"));
     QCOMPARE(TestSupport::querySql(file,
@@ -307,8 +318,8 @@ void TestDriveScan::itemsWrittenToTheDisk()
                                    { disk })
                  .toString(),
              QStringLiteral("Было|a.txt|Папка"));
-    QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { other }).toInt(), 1);
-    QVERIFY(DriveScan::addContentItems(&data, {}, &error));
+    QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { other }).toInt(), 2);
+    QVERIFY(DriveScan::addContentItems(&data, folder.path() + "/", {}, &error));
     QCOMPARE(data.conTable()->rowCount(), 3);
 }
 
@@ -326,14 +337,14 @@ void TestDriveScan::failedWriteAddsNothing()
     QVERIFY(data.diskQuery()->locate("Key", disk));
 
     QString error;
-    QVERIFY(!DriveScan::addContentItems(&data, { "good 1", "good 2", "bad", "good 3" }, &error));
+    QVERIFY(!DriveScan::addContentItems(&data, folder.path() + "/", { "good 1", "good 2", "bad", "good 3" }, &error));
     QVERIFY2(error.contains("refused"), qPrintable(error));
     QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое").toInt(), 1);
     QCOMPARE(data.conTable()->rowCount(), 1);
     QCOMPARE(data.conTable()->value("Content").toString(), QStringLiteral("Было"));
     QCOMPARE(data.conTable()->state(), Dataset::State::Browse);
     // The catalogue takes writes again afterwards.
-    QVERIFY2(DriveScan::addContentItems(&data, { "good" }, &error), qPrintable(error));
+    QVERIFY2(DriveScan::addContentItems(&data, folder.path() + "/", { "good" }, &error), qPrintable(error));
     QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое").toInt(), 2);
 }
 

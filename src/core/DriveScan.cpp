@@ -2,6 +2,7 @@
 
 #include "BaseDataModule.h"
 #include "Dataset.h"
+#include "PictureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -232,7 +233,7 @@ Listing listRoot(const QString& root, int nameSize, const std::function<void()>&
     return listing;
 }
 
-bool addContentItems(BaseDataModule* data, const QStringList& names, QString* error)
+bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStringList& names, QString* error)
 {
     Dataset* con = data->conTable();
     if (!con->checkBrowseMode(error))
@@ -244,10 +245,13 @@ bool addContentItems(BaseDataModule* data, const QStringList& names, QString* er
         return false;
     const QString content = QStringLiteral("Content");
     bool ok = true;
+    QList<qint64> keys;
+    keys.reserve(names.size());
     for (const QString& name : names) {
         ok = con->append(error) && con->setValue(content, name) && con->post(error);
         if (!ok)
             break;
+        keys.append(con->value(QStringLiteral("Key")).toLongLong());
     }
     ok = ok && db.commit(error);
     if (!ok) {
@@ -255,8 +259,11 @@ bool addContentItems(BaseDataModule* data, const QStringList& names, QString* er
         db.rollback();
         // The rows in memory are those the rolled-back statements wrote.
         con->reopen();
+        return false;
     }
-    return ok;
+    for (const qint64 key : keys)
+        PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
+    return true;
 }
 
 } // namespace DriveScan

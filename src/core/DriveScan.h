@@ -73,7 +73,9 @@ struct Listing
 Listing listRoot(const QString& root, int nameSize, const std::function<void()>& afterEntry = {});
 
 /// Appends one content item per name to the disk ConTable follows, in one transaction: on failure
-/// none is added and ConTable is read again.
-bool addContentItems(BaseDataModule* data, const QStringList& names, QString* error = nullptr);
+/// none is added and ConTable is read again. A picture file left in dataFolder under a new item's key
+/// (a catalogue made elsewhere may hand a key out again) is not that item's and goes.
+bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStringList& names,
+                     QString* error = nullptr);
 
 } // namespace DriveScan
