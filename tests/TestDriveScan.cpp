@@ -57,6 +57,8 @@ private slots:
     void mediumTakenOutDuringScan();
     void itemsWrittenToTheDisk();
     void failedWriteAddsNothing();
+    void clearTakesMoviesAndPictures_data();
+    void clearTakesMoviesAndPictures();
 };
 
 void TestDriveScan::driveModelName_data()
@@ -346,6 +348,59 @@ void TestDriveScan::failedWriteAddsNothing()
     // The catalogue takes writes again afterwards.
     QVERIFY2(DriveScan::addContentItems(&data, folder.path() + "/", { "good" }, &error), qPrintable(error));
     QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое").toInt(), 2);
+}
+
+void TestDriveScan::clearTakesMoviesAndPictures_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("cleared") << false;
+    // The last item cannot go: the others, already deleted, come back with their pictures.
+    QTest::newRow("a delete refused") << true;
+}
+
+void TestDriveScan::clearTakesMoviesAndPictures()
+{
+    QFETCH(bool, refused);
+    QTemporaryDir folder;
+    const QString dataFolder = folder.path() + "/";
+    const QString file = TestSupport::createCatalogue(folder.path());
+    const qint64 disk = TestSupport::addDisk(file, 1, "Один");
+    const qint64 other = TestSupport::addDisk(file, 2, "Два");
+    QList<qint64> items;
+    for (const char* name : { "Сталкер", "Солярис", "Зеркало" })
+        items << TestSupport::addContent(file, disk, name);
+    const qint64 foreign = TestSupport::addContent(file, other, "Чужое");
+    TestSupport::addRow(file, "Кино", { { "ConKey", items[0] }, { "Title", "Stalker" } });
+    TestSupport::addRow(file, "Кино", { { "ConKey", foreign }, { "Title", "Other" } });
+    for (const qint64 key : items + QList<qint64> { foreign })
+        TestSupport::writeFile(dataFolder + QStringLiteral("Images/Content/Image%1.jpg").arg(key), "jpeg");
+    if (refused)
+        TestSupport::execSql(file,
+                             "CREATE TRIGGER refuse BEFORE DELETE ON Содержимое WHEN OLD.Content = 'Зеркало' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QStringList before = TestSupport::catalogueRows(file);
+    const QStringList picturesBefore = TestSupport::treeDigest(dataFolder + "Images");
+    BaseDataModule data;
+    QVERIFY(data.openDatabase(file));
+    QVERIFY(data.diskQuery()->locate("Key", disk));
+    QVERIFY(data.conTable()->locate("Key", items[0]));
+
+    QString error;
+    QCOMPARE(DriveScan::clearContentItems(&data, dataFolder, &error), !refused);
+    if (refused) {
+        QVERIFY2(error.contains("refused"), qPrintable(error));
+        QCOMPARE(TestSupport::catalogueRows(file), before);
+        QCOMPARE(TestSupport::treeDigest(dataFolder + "Images"), picturesBefore);
+        QCOMPARE(data.conTable()->rowCount(), 3);
+        return;
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(data.conTable()->isEmpty());
+    QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { disk }).toInt(), 0);
+    QCOMPARE(TestSupport::querySql(file, "SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { other }).toInt(), 1);
+    QCOMPARE(TestSupport::querySql(file, "SELECT group_concat(Title) FROM Кино").toString(), QStringLiteral("Other"));
+    QCOMPARE(TestSupport::treeDigest(dataFolder + "Images").size(), 1);
+    QVERIFY(QFile::exists(dataFolder + QStringLiteral("Images/Content/Image%1.jpg").arg(foreign)));
 }
 
 QTEST_GUILESS_MAIN(TestDriveScan)

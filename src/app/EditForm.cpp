@@ -1102,14 +1102,16 @@ bool EditForm::scanRoot(const QString& root, bool clearFirst)
 
 bool EditForm::clearContents()
 {
-    Dataset* con = m_data->conTable();
+    if (isVisible() && m_imageTabControl->currentIndex() == 1)
+        showPicture(false);
     const bool loading = m_loading;
     m_loading = true;
-    bool ok = true;
-    while (ok && !con->isEmpty())
-        ok = deleteCurrentContent();
+    QString error;
+    const bool cleared = DriveScan::clearContentItems(m_data, m_model->dataFolder(), &error);
     m_loading = loading;
-    return ok;
+    if (!cleared)
+        MessageService::error(this, QStringLiteral("Не удалось удалить содержимое."), error);
+    return cleared;
 }
 
 // --- comments ------------------------------------------------------------------------------------

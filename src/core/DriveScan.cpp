@@ -1,6 +1,8 @@
 #include "DriveScan.h"
 
 #include "BaseDataModule.h"
+#include "CatalogueSchema.h"
+#include "Database.h"
 #include "Dataset.h"
 #include "PictureFiles.h"
 
@@ -244,6 +246,10 @@ bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStr
     if (!db.beginTransaction(error))
         return false;
     const QString content = QStringLiteral("Content");
+    // A new item has no movie row: the movie table need not follow every item on the way.
+    Dataset* movie = data->movieTable();
+    const bool movieOpen = movie->isOpen();
+    movie->close();
     bool ok = true;
     QList<qint64> keys;
     keys.reserve(names.size());
@@ -259,8 +265,51 @@ bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStr
         db.rollback();
         // The rows in memory are those the rolled-back statements wrote.
         con->reopen();
-        return false;
     }
+    if (movieOpen)
+        movie->open();
+    if (!ok)
+        return false;
+    for (const qint64 key : keys)
+        PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
+    return true;
+}
+
+bool clearContentItems(BaseDataModule* data, const QString& dataFolder, QString* error)
+{
+    Dataset* con = data->conTable();
+    Dataset* movie = data->movieTable();
+    if (con->isEmpty())
+        return true;
+    Database& db = data->database();
+    if (!db.beginTransaction(error))
+        return false;
+    // One commit for the lot: a commit per item waits for the disk each time. The movie table is
+    // not made to follow every item on the way; each item's movie rows go by its key.
+    const bool movieOpen = movie->isOpen();
+    movie->close();
+    QList<qint64> keys;
+    bool ok = true;
+    while (ok && !con->isEmpty()) {
+        const qint64 key = con->value(QStringLiteral("Key")).toLongLong();
+        Statement movies(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"ConKey\" = ?").arg(Catalogue::MovieTableName));
+        movies.bind(1, key);
+        ok = movies.exec();
+        if (!ok && error)
+            *error = movies.error();
+        ok = ok && con->remove(error);
+        if (ok)
+            keys.append(key);
+    }
+    ok = ok && db.commit(error);
+    if (!ok) {
+        db.rollback();
+        con->reopen();
+    }
+    if (movieOpen)
+        movie->open();
+    if (!ok)
+        return false;
     for (const qint64 key : keys)
         PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
     return true;

@@ -78,4 +78,8 @@ Listing listRoot(const QString& root, int nameSize, const std::function<void()>&
 bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStringList& names,
                      QString* error = nullptr);
 
+/// Deletes every content item of the disk ConTable follows with its movie rows, in one transaction,
+/// then the items' picture files. On failure every row stays and ConTable is read again.
+bool clearContentItems(BaseDataModule* data, const QString& dataFolder, QString* error = nullptr);
+
 } // namespace DriveScan
