@@ -113,7 +113,7 @@ int main(int argc, char* argv[])
                 double(total) / (rounds * 4), longest);
 
     disks->moveTo(1);
-    EditForm editor(program.catalogue(), form->pictureCommands(), form);
+    EditForm editor(program.catalogue(), form->pictureCommands(), program.settings(), form);
     const qint64 key = disks->value(QStringLiteral("Key")).toLongLong();
     for (const bool onDiskComment : { false, true }) {
         const char* tab = onDiskComment ? "on the disk's (large) comment" : "on the item's comment";

@@ -48,7 +48,8 @@ inline void triggerAction(MainForm* window, const char* name)
 /// A disk editor of its own over the running program, as the record commands make theirs.
 inline std::unique_ptr<EditForm> makeEditor(Application* app)
 {
-    return std::make_unique<EditForm>(app->catalogue(), app->mainForm()->pictureCommands(), app->mainForm());
+    return std::make_unique<EditForm>(app->catalogue(), app->mainForm()->pictureCommands(), app->settings(),
+                                      app->mainForm());
 }
 
 /// "Редактировать"'s hand-over on the disk with this key, shown without waiting for the editor to close.

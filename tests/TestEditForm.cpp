@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -71,6 +72,15 @@ private slots:
     void picturesWhileEditorHidden_data();
     void picturesWhileEditorHidden();
     void staleDiskPictureOfNewKeyIsDropped();
+    void driveMenu_data();
+    void driveMenu();
+    void noOpticalDrive();
+    void clearBeforeScan_data();
+    void clearBeforeScan();
+    void folderScanAddsRootEntriesOnly();
+    void driveWithoutMedium_data();
+    void driveWithoutMedium();
+    void discInsertedWhileEditorIsUp();
 
 private:
     void startProgram();
@@ -81,6 +91,9 @@ private:
     void clickOk();
     QString jpegFile(const QString& name, const QColor& colour);
     QString pictureDigest() const;
+    QString fakeMachine(const QList<QPair<QByteArray, QByteArray>>& drives, const QByteArray& mounts);
+    QStringList contentsOf(qint64 disk) const;
+    QStringList driveCaptions() const;
     int count(const QString& sql, const QVariantList& values = {}) const
     {
         return TestSupport::querySql(m_file, sql, values).toInt();
@@ -181,6 +194,44 @@ QString TestEditForm::jpegFile(const QString& name, const QColor& colour)
     if (!image.save(path, "JPG"))
         qWarning("cannot write %s", qPrintable(path));
     return path;
+}
+
+// A machine of optical drives (name, "vendor|model") and its mounts table; the editor reads it.
+QString TestEditForm::fakeMachine(const QList<QPair<QByteArray, QByteArray>>& drives, const QByteArray& mounts)
+{
+    const QString sys = m_files->path() + "/sys/block";
+    TestSupport::writeFile(sys + "/sda/device/type", "0\n");
+    for (const auto& [name, model] : drives) {
+        const QString device = sys + "/" + QString::fromLatin1(name) + "/device/";
+        TestSupport::writeFile(device + "type", "5\n");
+        TestSupport::writeFile(device + "vendor", model.split('|').value(0).leftJustified(8, ' ') + "\n");
+        TestSupport::writeFile(device + "model", model.split('|').value(1).leftJustified(16, ' ') + "\n");
+    }
+    TestSupport::writeFile(m_files->path() + "/mounts", "/dev/sda1 / ext4 rw 0 0\n" + mounts);
+    m_editor->setDriveSources({ sys, m_files->path() + "/mounts" });
+    return sys;
+}
+
+QStringList TestEditForm::contentsOf(qint64 disk) const
+{
+    return TestSupport::querySql(m_file,
+                                 "SELECT group_concat(Content, '|') FROM (SELECT Content FROM Содержимое "
+                                 "WHERE LinkKey = ? ORDER BY Key)",
+                                 { disk })
+        .toString()
+        .split('|', Qt::SkipEmptyParts);
+}
+
+QStringList TestEditForm::driveCaptions() const
+{
+    QStringList captions;
+    for (const QAction* item : control<QMenu>("DrivesPopupMenu")->actions()) {
+        if (item->isSeparator())
+            captions << "-";
+        else
+            captions << item->objectName() + "=" + item->text() + (item->isChecked() ? " *" : "");
+    }
+    return captions;
 }
 
 QString TestEditForm::pictureDigest() const
@@ -987,6 +1038,204 @@ void TestEditForm::staleDiskPictureOfNewKeyIsDropped()
     QVERIFY(control<QLabel>("DVDEditImage")->isHidden());
     QTest::mouseClick(control<QPushButton>("CancelButton"), Qt::LeftButton);
     QTRY_VERIFY(!m_editor->isVisible());
+}
+
+// --- drive scanner -------------------------------------------------------------------------------------
+
+void TestEditForm::driveMenu_data()
+{
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("first") << 0 << "D1";
+    QTest::newRow("second") << 1 << "D2";
+    QTest::newRow("beyond the list") << 2 << "D1";
+}
+
+void TestEditForm::driveMenu()
+{
+    QFETCH(int, remembered);
+    QFETCH(QString, checked);
+    startProgram();
+    m_app->settings()->setDrive(remembered);
+    fakeMachine({ { "sr1", "PIONEER|BD-RW BDR-209" }, { "sr0", "TSSTcorp|CDDVDW SH-224DB" } },
+                "/dev/sr1 /media/user/Мой\\040диск iso9660 ro 0 0\n");
+    openExistingDisk(m_film);
+    const QString first = "D1=/dev/sr0 TSSTcorp CDDVDW SH-224DB";
+    const QString second = "D2=/media/user/Мой диск PIONEER BD-RW BDR-209";
+    QCOMPARE(driveCaptions(),
+             (QStringList { first + (checked == "D1" ? " *" : ""), second + (checked == "D2" ? " *" : ""), "-",
+                            "FolderItem=Папка..." }));
+    const QString root = checked == "D1" ? "/dev/sr0" : "/media/user/Мой диск";
+    QCOMPARE(control<QToolButton>("ScanDriveButton")->toolTip(),
+             "Сканировать диск " + root + "\nСодержимое диска будет автоматически записано в базу");
+}
+
+void TestEditForm::noOpticalDrive()
+{
+    startProgram();
+    fakeMachine({}, "");
+    openExistingDisk(m_film);
+    QCOMPARE(driveCaptions(), (QStringList { "=(дисководы не найдены)", "-", "FolderItem=Папка..." }));
+    auto* button = control<QToolButton>("ScanDriveButton");
+    QVERIFY(button->isEnabled());
+    // Nothing to scan: no question about the items the disk has, nothing added.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    QVERIFY(m_fixture->messages.shown().isEmpty());
+    QCOMPARE(contentsOf(m_film), QStringList { "Сталкер" });
+}
+
+void TestEditForm::clearBeforeScan_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("No keeps the old items") << QMessageBox::No;
+    QTest::newRow("Yes deletes them first") << QMessageBox::Yes;
+}
+
+void TestEditForm::clearBeforeScan()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    TestSupport::addRow(m_file, "Кино", { { "ConKey", m_filmItem }, { "Title", "Stalker" } });
+    const qint64 second = TestSupport::addContent(m_file, m_film, "Солярис");
+    const QString pictures = m_fixture->dataFolder() + "/Images/Content/";
+    TestSupport::writeFile(pictures + QStringLiteral("Image%1.jpg").arg(m_filmItem), "jpeg");
+    TestSupport::writeFile(pictures + QStringLiteral("Image%1.jpg").arg(second), "jpeg");
+    const QString medium = m_files->path() + "/disc";
+    TestSupport::writeFile(medium + "/VIDEO_TS/VTS_01_1.VOB", "v");
+    TestSupport::writeFile(medium + "/AUDIO_TS/.keep", "");
+    TestSupport::writeFile(medium + "/Фильм.mkv", "v");
+    startProgram();
+    fakeMachine({ { "sr0", "A|Empty" }, { "sr1", "B|Loaded" } }, "/dev/sr1 " + medium.toUtf8() + " udf ro 0 0\n");
+    openExistingDisk(m_film);
+
+    m_fixture->messages.setNextAnswer(answer);
+    control<QAction>("D2")->trigger();
+
+    const QList<ScriptedMessageService::Shown> shown = m_fixture->messages.shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, MessageService::Icon::Question);
+    QCOMPARE(shown[0].caption, QStringLiteral("Внимание!"));
+    QCOMPARE(shown[0].text, QStringLiteral("Очистить содержимое перед сканированием?"));
+    const QStringList scanned { "AUDIO_TS", "VIDEO_TS", "Фильм.mkv" };
+    const bool kept = answer == QMessageBox::No;
+    const QStringList expected = kept ? QStringList { "Сталкер", "Солярис" } + scanned : scanned;
+    QCOMPARE(contentsOf(m_film), expected);
+    QCOMPARE(count("SELECT COUNT(*) FROM Кино WHERE ConKey = ?", { m_filmItem }), kept ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(pictures + QStringLiteral("Image%1.jpg").arg(m_filmItem)), kept);
+    QCOMPARE(QFileInfo::exists(pictures + QStringLiteral("Image%1.jpg").arg(second)), kept);
+    // The list, its tabs and buttons are those of a typed item; the drive is remembered.
+    QCOMPARE(control<DataGrid>("ConGrid")->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Содержимое (%1)").arg(kept ? 5 : 3));
+    QCOMPARE(m_data->conTable()->value("Content").toString(), QStringLiteral("Фильм.mkv"));
+    QCOMPARE(control<QTabBar>("RichEditTabControl")->currentIndex(), 1);
+    QVERIFY(control<QTabBar>("ImageTabControl")->isTabEnabled(1));
+    QVERIFY(control<QToolButton>("DelConButton")->isEnabled());
+    QVERIFY(control<QAction>("D2")->isChecked());
+    QCOMPARE(m_app->settings()->drive(), 1);
+    QCOMPARE(control<QToolButton>("ScanDriveButton")->toolTip(),
+             "Сканировать диск " + medium + "\nСодержимое диска будет автоматически записано в базу");
+    clickOk();
+    QTRY_VERIFY(!m_editor->isVisible());
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title FROM Диски WHERE Key = ?", { m_film }).toString(),
+             QStringLiteral("Кино"));
+}
+
+void TestEditForm::folderScanAddsRootEntriesOnly()
+{
+    const QString medium = m_files->path() + "/stick";
+    TestSupport::writeFile(medium + "/photo.jpg", "p");
+    TestSupport::writeFile(medium + "/Документы/отчёт.odt", "d");
+    TestSupport::writeFile(medium + "/Документы/Архив/старое.txt", "d");
+    TestSupport::writeFile(medium + "/.Trash-1000/files/x", "t");
+    TestSupport::writeFile(medium + "/.hidden", "h");
+    QVERIFY(QDir(medium).mkdir("Пустая папка"));
+    startProgram();
+    m_app->settings()->setDrive(0);
+    fakeMachine({ { "sr0", "A|Drive" } }, "");
+    const qint64 key = openNewDisk();
+    QVERIFY(key > 0);
+    checkCategory(0);
+
+    // A new disk has no items: no question, the folder dialog names the medium.
+    m_fixture->messages.setNextFileName(medium);
+    control<QAction>("FolderItem")->trigger();
+    QVERIFY2(m_fixture->messages.shown().isEmpty(), qPrintable(m_fixture->messages.texts().join('|')));
+    QVERIFY(!m_fixture->messages.answersLeft());
+    const QStringList roots { ".hidden", ".Trash-1000", "photo.jpg", "Документы", "Пустая папка" };
+    QCOMPARE(contentsOf(key), roots);
+    QCOMPARE(control<DataGrid>("ConGrid")->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Содержимое (5)"));
+    // The title is left to the closing; the remembered drive is not a folder's business.
+    QCOMPARE(control<QLineEdit>("TitleEdit")->text(), QString());
+    QVERIFY(control<QLineEdit>("TitleEdit")->isEnabled());
+    QCOMPARE(m_app->settings()->drive(), 0);
+    clickOk();
+    QTRY_VERIFY(!m_editor->isVisible());
+    QCOMPARE(TestSupport::querySql(m_file, "SELECT Title FROM Диски WHERE Key = ?", { key }).toString(),
+             QStringLiteral(".hidden"));
+}
+
+void TestEditForm::driveWithoutMedium_data()
+{
+    QTest::addColumn<bool>("newDisk");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("new disk") << true << QMessageBox::NoButton << QStringList();
+    QTest::newRow("No keeps") << false << QMessageBox::No << QStringList { "Сталкер" };
+    // The user wanted the old items gone before the drive was read.
+    QTest::newRow("Yes clears") << false << QMessageBox::Yes << QStringList();
+}
+
+void TestEditForm::driveWithoutMedium()
+{
+    QFETCH(bool, newDisk);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QStringList, left);
+    startProgram();
+    m_app->settings()->setDrive(0);
+    fakeMachine({ { "sr0", "A|Empty" }, { "sr1", "B|Loaded" } }, "/dev/sr1 /media/cdrom1 udf ro 0 0\n");
+    const qint64 key = newDisk ? openNewDisk() : m_film;
+    if (!newDisk)
+        openExistingDisk(m_film);
+    if (answer != QMessageBox::NoButton)
+        m_fixture->messages.setNextAnswer(answer);
+    auto* button = control<QToolButton>("ScanDriveButton");
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+
+    const QList<ScriptedMessageService::Shown> shown = m_fixture->messages.shown();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().icon, MessageService::Icon::Information);
+    QCOMPARE(shown.last().caption, QStringLiteral("Внимание!"));
+    QCOMPARE(shown.last().text, QStringLiteral("Диск /dev/sr0 не готов"));
+    QCOMPARE(shown.size(), newDisk ? 1 : 2);
+    QCOMPARE(contentsOf(key), left);
+    QCOMPARE(m_app->settings()->drive(), 0);
+    QVERIFY(control<QAction>("D1")->isChecked());
+    QCOMPARE(control<QToolButton>("DelConButton")->isEnabled(), !left.isEmpty());
+}
+
+void TestEditForm::discInsertedWhileEditorIsUp()
+{
+    const QString medium = m_files->path() + "/disc";
+    TestSupport::writeFile(medium + "/Фильм.mkv", "v");
+    startProgram();
+    m_app->settings()->setDrive(0);
+    const QString sys = fakeMachine({ { "sr0", "A|Drive" } }, "");
+    openExistingDisk(m_film);
+    QCOMPARE(control<QToolButton>("ScanDriveButton")->toolTip(),
+             "Сканировать диск /dev/sr0\nСодержимое диска будет автоматически записано в базу");
+    // The disc goes in and is mounted after the editor came up; a second drive is plugged in.
+    TestSupport::writeFile(m_files->path() + "/mounts", "/dev/sr0 " + medium.toUtf8() + " udf ro 0 0\n");
+    TestSupport::writeFile(sys + "/sr1/device/type", "5\n");
+    m_fixture->messages.setNextAnswer(QMessageBox::No);
+    auto* button = control<QToolButton>("ScanDriveButton");
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    QCOMPARE(m_fixture->messages.texts(), QStringList { "Очистить содержимое перед сканированием?" });
+    QCOMPARE(contentsOf(m_film), (QStringList { "Сталкер", "Фильм.mkv" }));
+    QCOMPARE(button->toolTip(),
+             "Сканировать диск " + medium + "\nСодержимое диска будет автоматически записано в базу");
+    openingMenu(m_editor.get(), "DrivesPopupMenu");
+    QCOMPARE(driveCaptions(),
+             (QStringList { "D1=" + medium + " A Drive *", "D2=/dev/sr1 ", "-", "FolderItem=Папка..." }));
 }
 
 QTEST_MAIN(TestEditForm)

@@ -1,6 +1,7 @@
 #include "EditForm.h"
 
 #include "AddRowDialog.h"
+#include "AppSettings.h"
 #include "BaseDataModule.h"
 #include "CatalogueModel.h"
 #include "CatalogueSchema.h"
@@ -20,12 +21,14 @@
 #include "RtfWriter.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -57,6 +60,8 @@ const QString DiskComment = QStringLiteral("Комментарии к текущ
 const QString ContentComment = QStringLiteral("Комментарии к текущему содержимому.\nНе обязательно для заполнения.");
 const QString DiskPicture = QStringLiteral("Изображение для текущего диска.\nНе обязательно.");
 const QString ContentPicture = QStringLiteral("Изображение для текущего содержимого.\nНе обязательно.");
+const QString NoDrives = QStringLiteral("(дисководы не найдены)");
+const QString ScanHintTail = QStringLiteral("\nСодержимое диска будет автоматически записано в базу");
 const QString MovieSite = QStringLiteral("КиноПоиск");
 const QString MovieButtonsHintTail = QStringLiteral(
     "Доступно только для дисков, принадлежащих категориям с пометкой \"Кино\".\n"
@@ -84,11 +89,12 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 } // namespace
 
-EditForm::EditForm(CatalogueModel* model, PictureCommands* pictures, QWidget* parent)
+EditForm::EditForm(CatalogueModel* model, PictureCommands* pictures, AppSettings* settings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_model(model)
     , m_data(model->data())
     , m_pictures(pictures)
+    , m_settings(settings)
     , m_session(model)
 {
     setObjectName(QStringLiteral("EditForm"));
@@ -202,10 +208,7 @@ void EditForm::buildControls()
     m_scanDriveButton->setPopupMode(QToolButton::MenuButtonPopup);
     m_drivesPopupMenu = new QMenu(m_scanDriveButton);
     m_drivesPopupMenu->setObjectName(QStringLiteral("DrivesPopupMenu"));
-    m_drivesPopupMenu->addAction(QStringLiteral("(дисководы не найдены)"))->setEnabled(false);
     m_scanDriveButton->setMenu(m_drivesPopupMenu);
-    // The drive scanner fills this list from an optical disc; until it is there the button waits.
-    m_scanDriveButton->setEnabled(false);
 
     m_conGrid = new DataGrid(QStringLiteral("ConGrid"), this);
     m_conGrid->setDataset(m_data->conTable());
@@ -443,6 +446,10 @@ void EditForm::buildControls()
     connect(m_addConButton, &QToolButton::clicked, this, &EditForm::addConButtonClick);
     connect(m_editConButton, &QToolButton::clicked, this, &EditForm::editConButtonClick);
     connect(m_delConButton, &QToolButton::clicked, this, &EditForm::delConButtonClick);
+    connect(m_scanDriveButton, &QToolButton::clicked, this, [this] { scanDriveButtonClick(nullptr); });
+    connect(m_drivesPopupMenu, &QMenu::triggered, this, &EditForm::scanDriveButtonClick);
+    // Drives come and go, and discs with them, while the editor is up.
+    connect(m_drivesPopupMenu, &QMenu::aboutToShow, this, &EditForm::fillDriveMenu);
     connect(m_conGrid, &DataGrid::rowActivated, this, &EditForm::editConButtonClick);
     connect(m_richEditTabControl, &QTabBar::currentChanged, this, &EditForm::richEditTabControlChange);
     connect(m_comRichEdit->document(), &QTextDocument::contentsChanged, this, &EditForm::comRichEditChange);
@@ -578,6 +585,7 @@ void EditForm::showEvent(QShowEvent* event)
 void EditForm::formShow()
 {
     fillTemplateMenu();
+    fillDriveMenu();
     m_closing = false;
     m_model->setDiskEditorActive(true);
     Dataset* disk = m_data->diskTable();
@@ -955,6 +963,155 @@ void EditForm::conTableScrolled()
         imageTabControlTabClick();
     if (m_richEditTabControl->currentIndex() == 1)
         bindComment();
+}
+
+// --- drive scanner -------------------------------------------------------------------------------
+
+void EditForm::fillDriveMenu()
+{
+    delete m_driveGroup;
+    m_drivesPopupMenu->clear();
+    m_driveGroup = new QActionGroup(m_drivesPopupMenu);
+    m_driveGroup->setExclusive(true);
+    m_drives = DriveScan::opticalDrives(m_driveSources);
+    for (int i = 0; i < m_drives.size(); ++i) {
+        // A mount point may hold "&", which a caption would take as an accelerator mark.
+        QAction* item = m_drivesPopupMenu->addAction(
+            QString(m_drives[i].caption()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("D%1").arg(i + 1));
+        item->setCheckable(true);
+        item->setData(i);
+        m_driveGroup->addAction(item);
+    }
+    if (m_drives.isEmpty()) {
+        m_drivesPopupMenu->addAction(NoDrives)->setEnabled(false);
+        m_scanDriveButton->setToolTip(QStringLiteral("Сканировать диск") + ScanHintTail);
+    } else {
+        const int checked = DriveScan::checkedIndex(loadDriveIndex(), int(m_drives.size()));
+        m_driveGroup->actions().at(checked)->setChecked(true);
+        m_scanDriveButton->setToolTip(QStringLiteral("Сканировать диск ") + m_drives[checked].root() + ScanHintTail);
+    }
+    // USB sticks and hard disks are media of the catalogue too; they are scanned by their folder.
+    m_drivesPopupMenu->addSeparator();
+    m_folderItem = m_drivesPopupMenu->addAction(QStringLiteral("Папка..."));
+    m_folderItem->setObjectName(QStringLiteral("FolderItem"));
+}
+
+void EditForm::saveDriveIndex(int index)
+{
+    if (m_settings)
+        m_settings->setDrive(index);
+}
+
+int EditForm::loadDriveIndex() const
+{
+    return m_settings ? m_settings->drive() : 0;
+}
+
+void EditForm::scanDriveButtonClick(QAction* item)
+{
+    Dataset* con = m_data->conTable();
+    QString root;
+    bool mounted = true;
+    if (item && item == m_folderItem) {
+        root = MessageService::instance()->getExistingDirectory(
+            this, QStringLiteral("Выберите носитель или папку для сканирования"), QDir::rootPath());
+        if (root.isEmpty())
+            return;
+    } else if (m_drives.isEmpty() || (item && !item->data().isValid())) {
+        return;
+    }
+    const bool clearFirst = !con->isEmpty()
+        && MessageService::question(this, QStringLiteral("Очистить содержимое перед сканированием?"),
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            == QMessageBox::Yes;
+    if (root.isEmpty()) {
+        QAction* drive = item ? item : m_driveGroup->checkedAction();
+        const int index = drive ? drive->data().toInt() : 0;
+        if (drive)
+            drive->setChecked(true);
+        // A disc put in after the menu was filled is mounted by now: the mounts table is read again.
+        DriveScan::Drive picked = m_drives[index];
+        for (const DriveScan::Drive& now : DriveScan::opticalDrives(m_driveSources)) {
+            if (now.device == picked.device)
+                picked.mountPoint = now.mountPoint;
+        }
+        root = picked.root();
+        mounted = !picked.mountPoint.isEmpty();
+        m_scanDriveButton->setToolTip(QStringLiteral("Сканировать диск ") + root + ScanHintTail);
+        // Remembered before the drive is read, so a drive found not ready is still the one checked.
+        saveDriveIndex(index);
+    }
+    if (!mounted) {
+        if (clearFirst)
+            clearContents();
+        MessageService::information(this, QStringLiteral("Диск ") + root + QStringLiteral(" не готов"));
+    } else {
+        scanRoot(root, clearFirst);
+    }
+
+    // As after typing an item: the list, both tabs and the buttons follow the last item.
+    refreshContentTabs();
+    const bool hasText = currentContentHasText();
+    if (hasText) {
+        m_imageTabControl->setCurrentIndex(1);
+        m_richEditTabControl->setCurrentIndex(1);
+    }
+    imageTabControlTabClick();
+    bindComment();
+    m_delConButton->setEnabled(hasText);
+    m_editConButton->setEnabled(hasText);
+    m_titleEdit->setEnabled(hasText);
+    enableMovieButtons(hasMovieCategory() && hasText);
+}
+
+bool EditForm::scanRoot(const QString& root, bool clearFirst)
+{
+    const int size = Catalogue::columnSize(QStringLiteral("Содержимое"), QStringLiteral("Content"));
+    const DriveScan::Listing listing = DriveScan::listRoot(root, size);
+    switch (listing.status) {
+    case DriveScan::ListStatus::NotReady:
+        // The user asked for the old items to go before the drive was read.
+        if (clearFirst)
+            clearContents();
+        MessageService::information(this, QStringLiteral("Диск ") + root + QStringLiteral(" не готов"));
+        return false;
+    case DriveScan::ListStatus::Lost:
+        // Nothing was written yet: the disk keeps every item it had.
+        MessageService::warning(this,
+                                QStringLiteral("Диск ") + root
+                                    + QStringLiteral(" был извлечён во время сканирования.\nСодержимое "
+                                                     "диска осталось прежним."));
+        return false;
+    case DriveScan::ListStatus::Ok:
+        break;
+    }
+    if (clearFirst && !clearContents())
+        return false;
+    // The picture and comment of every passing item are of no interest; the last one is shown after.
+    const bool loading = m_loading;
+    m_loading = true;
+    QString error;
+    const bool added = DriveScan::addContentItems(m_data, m_model->dataFolder(), listing.names, &error);
+    m_loading = loading;
+    if (!added)
+        MessageService::error(this, QStringLiteral("Не удалось записать содержимое диска ") + root + QLatin1Char('.'),
+                              error);
+    return added;
+}
+
+bool EditForm::clearContents()
+{
+    if (isVisible() && m_imageTabControl->currentIndex() == 1)
+        showPicture(false);
+    const bool loading = m_loading;
+    m_loading = true;
+    QString error;
+    const bool cleared = DriveScan::clearContentItems(m_data, m_model->dataFolder(), &error);
+    m_loading = loading;
+    if (!cleared)
+        MessageService::error(this, QStringLiteral("Не удалось удалить содержимое."), error);
+    return cleared;
 }
 
 // --- comments ------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // through the catalogue model, whose signals bring the main window up to date.
 
 #include "DiskEditSession.h"
+#include "DriveScan.h"
 #include "PictureCommands.h"
 
 #include <QDialog>
@@ -20,11 +21,13 @@
 
 #include <functional>
 
+class AppSettings;
 class BaseDataModule;
 class CatalogueModel;
 class DataGrid;
 class Dataset;
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -44,7 +47,8 @@ class EditForm : public QDialog
 {
     Q_OBJECT
 public:
-    EditForm(CatalogueModel* model, PictureCommands* pictures, QWidget* parent);
+    /// settings keeps the drive scanned last; without them the first drive is checked.
+    EditForm(CatalogueModel* model, PictureCommands* pictures, AppSettings* settings, QWidget* parent);
     ~EditForm() override;
 
     /// "Новый": appends a new disk with its defaults and readies the editor on it; it is deleted again
@@ -82,6 +86,20 @@ public:
     /// The movie information editor, shown on MovieTable's current row (an appended row when
     /// newRecord); it answers whether every field it shows is empty. Until one is installed the
     /// movie button does nothing.
+    /// Where the drive menu finds the machine's optical drives and their mounts.
+    void setDriveSources(const DriveScan::Sources& sources) { m_driveSources = sources; }
+
+    /// FillDriveMenu: one radio item per optical drive ("D1", "D2", ...; caption root, blank, model)
+    /// with the remembered one checked, then "Папка..." for any other medium or folder.
+    void fillDriveMenu();
+    /// ScanDriveButtonClick: the button (item nullptr) scans the checked drive; a drive item checks
+    /// and scans its drive; "Папка..." scans a folder picked in a dialog. The old items go first when
+    /// the user wants them to.
+    void scanDriveButtonClick(QAction* item);
+    /// SaveDriveIndex / LoadDriveIndex: the settings value "Drive".
+    void saveDriveIndex(int index);
+    int loadDriveIndex() const;
+
     void setMovieWizard(std::function<bool(bool newRecord)> wizard) { m_movieWizard = std::move(wizard); }
 
 protected:
@@ -143,6 +161,8 @@ private:
     void enableMovieButtons(bool on);
     void movieWizardBitBtnClick();
     void dlPosterBitBtnClick();
+    bool scanRoot(const QString& root, bool clearFirst);
+    bool clearContents();
     void okButtonClick();
     void cancelButtonClick();
     PictureCommands::Target pictureTarget() const;
@@ -153,6 +173,7 @@ private:
     CatalogueModel* m_model;
     BaseDataModule* m_data;
     PictureCommands* m_pictures;
+    AppSettings* m_settings;
     DiskEditSession m_session;
 
     QSpinBox* m_numSpinEdit = nullptr;
@@ -174,6 +195,10 @@ private:
     DataGrid* m_conGrid = nullptr;
     QToolButton* m_scanDriveButton = nullptr;
     QMenu* m_drivesPopupMenu = nullptr;
+    QActionGroup* m_driveGroup = nullptr;
+    QAction* m_folderItem = nullptr;
+    DriveScan::Sources m_driveSources;
+    QList<DriveScan::Drive> m_drives;
     QTabBar* m_richEditTabControl = nullptr;
     QTextEdit* m_comRichEdit = nullptr;
     QToolButton* m_additionBitBtn = nullptr;

@@ -107,7 +107,7 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     m_filters = new FilterCommands(model, m_actions, m_pages, this);
     m_filters->setHeldWidget(m_panel->conGrid());
     m_pictures = new PictureCommands(model, this);
-    m_records = new RecordCommands(model, m_actions, m_pages, m_panel, m_filters, m_pictures, this);
+    m_records = new RecordCommands(model, m_actions, m_pages, m_panel, m_filters, m_pictures, settings, this);
     m_exportCommands = new ExportCommands(model, m_pages, this);
     connect(action("WordButton"), &QAction::triggered, m_exportCommands, &ExportCommands::wordButtonClick);
     connect(action("ExcelButton"), &QAction::triggered, m_exportCommands, &ExportCommands::excelButtonClick);

@@ -22,7 +22,8 @@
 #include <QToolBar>
 
 RecordCommands::RecordCommands(CatalogueModel* model, ActionSet* actions, ListPages* pages, InfoPanel* panel,
-                               FilterCommands* filters, PictureCommands* pictures, QWidget* window)
+                               FilterCommands* filters, PictureCommands* pictures, AppSettings* settings,
+                               QWidget* window)
     : QObject(window)
     , m_model(model)
     , m_actions(actions)
@@ -30,6 +31,7 @@ RecordCommands::RecordCommands(CatalogueModel* model, ActionSet* actions, ListPa
     , m_panel(panel)
     , m_filters(filters)
     , m_pictures(pictures)
+    , m_settings(settings)
     , m_window(window)
 {
     QStyle* s = window->style();
@@ -81,7 +83,7 @@ void RecordCommands::buildNumberField(QToolBar* bar)
 EditForm* RecordCommands::editForm()
 {
     if (!m_editForm)
-        m_editForm = new EditForm(m_model, m_pictures, m_window);
+        m_editForm = new EditForm(m_model, m_pictures, m_settings, m_window);
     return m_editForm;
 }
 

@@ -9,6 +9,7 @@
 
 class ActionSet;
 class CatalogueModel;
+class AppSettings;
 class EditForm;
 class FilterCommands;
 class InfoPanel;
@@ -25,7 +26,7 @@ class RecordCommands : public QObject
     Q_OBJECT
 public:
     RecordCommands(CatalogueModel* model, ActionSet* actions, ListPages* pages, InfoPanel* panel,
-                   FilterCommands* filters, PictureCommands* pictures, QWidget* window);
+                   FilterCommands* filters, PictureCommands* pictures, AppSettings* settings, QWidget* window);
 
     /// Puts the go-to-number field on the navigation bar.
     void buildNumberField(QToolBar* bar);
@@ -55,6 +56,7 @@ private:
     InfoPanel* m_panel;
     FilterCommands* m_filters;
     PictureCommands* m_pictures;
+    AppSettings* m_settings;
     QWidget* m_window;
     QLineEdit* m_numEdit = nullptr;
     int m_goNumValue = -1;
