@@ -6,16 +6,39 @@
 #include "DataFolder.h"
 #include "MainForm.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 static void initResources()
 {
     // The resources live in a static library; the linker keeps them only when referenced.
     Q_INIT_RESOURCE(resources);
 }
 
+// Qt's own texts (standard buttons, "Показать подробности...", the file dialogs, the reasons of file
+// errors) in the language of the program's texts, whatever the system's language. Once a process:
+// the translator lives as long as the QApplication, through every Application made on it.
+static void installQtTranslations()
+{
+    static bool installed = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (installed || !app)
+        return;
+    installed = true;
+    auto* translator = new QTranslator(app);
+    // Without the translation files the texts stay English; the program works the same.
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 Application::Application(const QStringList& arguments, std::unique_ptr<AppSettings> settings)
     : m_settings(std::move(settings))
 {
     initResources();
+    installQtTranslations();
     m_dataModule = std::make_unique<BaseDataModule>();
     m_catalogue = std::make_unique<CatalogueModel>(m_dataModule.get());
     m_catalogue->setDataFolder(DataFolder::fromArguments(arguments, DataFolder::defaultFolder()));

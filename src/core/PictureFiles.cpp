@@ -25,7 +25,7 @@ bool storePicture(const QByteArray& bytes, const QString& path, QString* error)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         if (error)
-            *error = QStringLiteral("cannot create %1").arg(folder);
+            *error = QStringLiteral("Не удалось создать папку %1").arg(folder);
         return false;
     }
     QSaveFile file(path);
