@@ -171,10 +171,11 @@ void InfoPanel::buildRightArea(QWidget* window)
     m_dvdImage->setMinimumSize(120, 120);
     m_dvdImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pictureLayout->addWidget(m_dvdImage);
-    // The picture follows the box's size; a splitter drag resizes many times, the file is read once.
+    // The picture follows the box's size. A splitter drag resizes it many times a second and a large
+    // scan takes a while to decode, so the file is read again once the size has settled.
     m_rescaleTimer = new QTimer(this);
     m_rescaleTimer->setSingleShot(true);
-    m_rescaleTimer->setInterval(0);
+    m_rescaleTimer->setInterval(150);
     connect(m_rescaleTimer, &QTimer::timeout, this, [this] {
         if (!m_picturePath.isEmpty() && !m_dvdImage->isHidden())
             showPicture(m_picturePath);
