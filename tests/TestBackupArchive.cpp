@@ -244,6 +244,8 @@ private slots:
     void damagedArchive();
     void symlinkInTargetRefused();
     void unpackCancelled();
+    void failuresSayWhyInRussian_data();
+    void failuresSayWhyInRussian();
 
     void restoreFromStaging_data();
     void restoreFromStaging();
@@ -868,6 +870,57 @@ void TestBackupArchive::restoreMergesOtherEntries()
     expected.insert(QStringLiteral("Images/Image5.jpg"), "new picture");
     QCOMPARE(snapshot(data), expected);
     QVERIFY(!QFileInfo::exists(staging));
+}
+
+void TestBackupArchive::failuresSayWhyInRussian_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // how the message starts; %1 is the temporary folder
+    QTest::newRow("archive in a missing folder") << "write"
+                                                 << "Не удалось создать %1/gone/backup.kvb: ";
+    QTest::newRow("missing archive") << "missing"
+                                     << "Не удалось открыть %1/none.kvb: ";
+    QTest::newRow("cut inside a header") << "cut"
+                                         << "Архив обрывается внутри заголовка записи по смещению 0";
+    QTest::newRow("name that climbs out") << "climb"
+                                          << "Запись «../evil.txt» отклонена: ";
+    QTest::newRow("damaged data") << "damaged"
+                                  << "Запись «KVRBase.kvd» по смещению 0 повреждена: ";
+    QTest::newRow("staging folder missing") << "swap"
+                                            << "Промежуточной папки %1/nowhere нет";
+}
+
+void TestBackupArchive::failuresSayWhyInRussian()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/data";
+    QDir().mkpath(base);
+    TestSupport::writeFile(base + "/KVRBase.kvd", text(5000, 3));
+    const QString archive = dir.path() + "/backup.kvb";
+    BackupArchive::Result result;
+    if (kind == "write") {
+        result = BackupArchive::writeBackupArchive(base, BackupArchive::collectBackupFiles(base),
+                                                   dir.path() + "/gone/backup.kvb");
+    } else if (kind == "missing") {
+        result = BackupArchive::unpackBackupArchive(dir.path() + "/none.kvb", dir.path() + "/out");
+    } else if (kind == "swap") {
+        result = BackupArchive::restoreFromStaging(dir.path() + "/nowhere", base);
+    } else {
+        QByteArray bytes;
+        if (kind == "cut")
+            bytes = TestSupport::archiveHeader("KVRBase.kvd", 10).left(100);
+        else if (kind == "climb")
+            bytes = TestSupport::archiveEntry("../evil.txt", 4, "evil");
+        else
+            bytes = TestSupport::archiveHeader("KVRBase.kvd", 10) + QByteArray("not a zlib stream at all");
+        TestSupport::writeFile(archive, bytes);
+        result = BackupArchive::unpackBackupArchive(archive, dir.path() + "/out");
+    }
+    QVERIFY(!result.ok());
+    const QString expected = reason.contains("%1") ? reason.arg(dir.path()) : reason;
+    QVERIFY2(result.message.startsWith(expected), qPrintable(result.message));
 }
 
 QTEST_GUILESS_MAIN(TestBackupArchive)

@@ -555,6 +555,8 @@ void TestBackupCommands::failedBackupKeepsOlderArchive()
     }
     QCOMPARE(m_messages.texts(), QStringList { BackupNotSaved });
     QCOMPARE(m_messages.shown().first().icon, Icon::Error);
+    QCOMPARE(m_messages.shown().first().details,
+             QStringLiteral("Причина: файл %1 отсутствует или не является обычным файлом").arg(vanishing));
     QCOMPARE(readFile(archivePath), QByteArray("the older archive"));
     QCOMPARE(fileNames(folder), QStringList { "auto.kvb" });
     QVERIFY(!commands(form)->progressBkForm()->isVisible());
@@ -757,6 +759,9 @@ void TestBackupCommands::folderSaveFailureLeavesTarget()
     trigger(app->mainForm(), "SaveButton");
     QCOMPARE(m_messages.texts(), (QStringList { SaveTemplatesQuestion, CopyNotSaved + target + "/" }));
     QCOMPARE(m_messages.shown().at(1).icon, Icon::Error);
+    QCOMPARE(
+        m_messages.shown().at(1).details,
+        QStringLiteral("Причина: %1 существует и не является папкой").arg(QDir::cleanPath(target + "/Images/Content")));
     QCOMPARE(TestSupport::folderState(target), before);
     verifyWorking(app->mainForm(), QStringLiteral("Диск"));
 }

@@ -37,6 +37,7 @@ class TestEditForm : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void discardedNewDiskLeavesNothing_data();
@@ -67,6 +68,8 @@ private slots:
     void pictureFileNamesByKey();
     void badPictureFiles_data();
     void badPictureFiles();
+    void largeOrUnreadablePicture_data();
+    void largeOrUnreadablePicture();
     void deletePictureAsks_data();
     void deletePictureAsks();
     void picturesWhileEditorHidden_data();
@@ -113,9 +116,21 @@ private:
     BaseDataModule* m_data = nullptr;
     QString m_file;
     QTemporaryDir* m_files = nullptr;
+    QTemporaryDir m_scans;
+    QString m_largeScan;
     FixedClock m_clock { QDateTime(QDate(2024, 6, 15), QTime(12, 0)) };
     qint64 m_film = 0, m_music = 0, m_filmItem = 0, m_ivan = 0, m_anna = 0;
 };
+
+// Larger than Qt's default decoding limit of 128 MB at 32 bits a pixel: a 58-megapixel scan.
+static const QSize LargeScan(9000, 6500);
+
+void TestEditForm::initTestCase()
+{
+    QVERIFY(qint64(LargeScan.width()) * LargeScan.height() * 4 > 128LL * 1024 * 1024);
+    m_largeScan = m_scans.path() + "/scan.jpg";
+    TestSupport::writeFile(m_largeScan, TestSupport::jpegPicture(LargeScan, QColor(20, 20, 200)));
+}
 
 void TestEditForm::init()
 {
@@ -947,6 +962,51 @@ void TestEditForm::badPictureFiles()
     QVERIFY(control<QLabel>("DVDEditImage")->isHidden());
     // Nothing half-written: the folder is as it was.
     QCOMPARE(pictureDigest(), before);
+}
+
+void TestEditForm::largeOrUnreadablePicture_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("large scan in the folder") << "large" << true;
+    QTest::newRow("large scan loaded from a file") << "load large" << true;
+    QTest::newRow("text named .jpg") << "text" << false;
+}
+
+void TestEditForm::largeOrUnreadablePicture()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    const QString path = m_fixture->dataFolder() + QStringLiteral("/Images/Image%1.jpg").arg(m_film);
+    if (kind == "large")
+        QVERIFY(QFile::copy(m_largeScan, path));
+    else if (kind == "text")
+        TestSupport::writeFile(path, "not a picture at all\n");
+    startProgram();
+    openExistingDisk(m_film);
+    control<QTabBar>("ImageTabControl")->setCurrentIndex(0);
+    if (kind == "load large") {
+        m_fixture->messages.setNextFileName(m_largeScan);
+        QTest::mouseClick(control<QToolButton>("LoadImageButton"), Qt::LeftButton);
+        QVERIFY2(m_fixture->messages.texts().isEmpty(), qPrintable(m_fixture->messages.texts().join('|')));
+        QCOMPARE(TestSupport::readFile(path), TestSupport::readFile(m_largeScan));
+    }
+    auto* image = control<QLabel>("DVDEditImage");
+    QVERIFY(!image->isHidden());
+    // The file is there either way, so it can be deleted.
+    QVERIFY(control<QToolButton>("DeleteImageButton")->isEnabled());
+    if (readable) {
+        const QImage shown = image->pixmap().toImage();
+        QVERIFY(!shown.isNull());
+        QVERIFY(shown.width() <= image->width() && shown.height() <= image->height());
+        QVERIFY(shown.width() == image->width() || shown.height() == image->height());
+        QVERIFY(qAbs(double(shown.width()) / shown.height() - double(LargeScan.width()) / LargeScan.height()) < 0.05);
+        QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2).blue() > 150);
+    } else {
+        QVERIFY(image->pixmap().isNull());
+        QCOMPARE(image->text(), QStringLiteral("Не удалось открыть изображение"));
+        QVERIFY2(image->toolTip().contains(QDir::toNativeSeparators(path)), qPrintable(image->toolTip()));
+    }
 }
 
 void TestEditForm::deletePictureAsks_data()

@@ -284,9 +284,9 @@ void TestExportCommands::failureIsReported_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("text");
     QTest::newRow("word") << "WordButton"
-                          << "Не удалось экспортировать таблицу в файл *.docx\nПричина: не удалось записать файл.";
+                          << "Не удалось экспортировать таблицу в файл *.docx";
     QTest::newRow("excel") << "ExcelButton"
-                           << "Не удалось экспортировать таблицу в файл *.xlsx\nПричина: не удалось записать файл.";
+                           << "Не удалось экспортировать таблицу в файл *.xlsx";
     QTest::newRow("csv") << "CSVButton"
                          << "Не удалось экспортировать таблицу в файл *.csv";
     QTest::newRow("html") << "HTMLButton"
@@ -298,12 +298,16 @@ void TestExportCommands::failureIsReported()
     QFETCH(QString, action);
     QFETCH(QString, text);
     // A folder that does not exist (the dialog would refuse it; a vanished USB stick does the same).
-    m_messages.setNextFileName(m_out + "/gone/list.file");
+    const QString target = m_out + "/gone/list.file";
+    m_messages.setNextFileName(target);
     trigger(action);
     QCOMPARE(m_messages.shown().size(), 1);
     QCOMPARE(m_messages.shown().first().text, text);
     QCOMPARE(m_messages.shown().first().caption, "Ошибка!");
     QCOMPARE(m_messages.shown().first().icon, MessageService::Icon::Error);
+    // The reason names the file and why, all in Russian, in the layout of every export and backup failure.
+    QCOMPARE(m_messages.shown().first().details,
+             QStringLiteral("Причина: не удалось создать файл %1: Файл или каталог не существует").arg(target));
     QVERIFY(!m_commands->progressForm()->isVisible());
     QVERIFY(m_app->dataModule()->queryNotificationsAttached());
     QVERIFY(QDir(m_out).isEmpty());

@@ -767,6 +767,9 @@ void TestGridExport::failingDevice()
     QVERIFY(device.open(QIODevice::WriteOnly));
     QVERIFY(!exporter->runExport(&device));
     QCOMPARE(exporter->status(), GridExport::Status::WriteError);
+    // The device's own reason within a Russian sentence, as the failure message shows it.
+    QVERIFY2(exporter->lastExceptionMessage().startsWith(QStringLiteral("Не удалось ")),
+             qPrintable(exporter->lastExceptionMessage()));
     QVERIFY2(exporter->lastExceptionMessage().contains("No space left on device"),
              qPrintable(exporter->lastExceptionMessage()));
     QCOMPARE(reported.size(), 1);

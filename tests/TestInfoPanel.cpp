@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -17,12 +18,16 @@ class TestInfoPanel : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void pictureFallbacks_data();
     void pictureFallbacks();
     void contentsPagePictureFallsBackToDisk();
     void savePictureWritesJpeg();
+    void largePictureIsShownScaled();
+    void unreadablePictureSaysSo_data();
+    void unreadablePictureSaysSo();
     void commentViewerFollowsTheList();
     void largeCommentShowsItsBeginning_data();
     void largeCommentShowsItsBeginning();
@@ -43,8 +48,21 @@ private:
     MainForm* m_form = nullptr;
     BaseDataModule* m_data = nullptr;
     QString m_file;
+    QTemporaryDir m_scans;
+    QString m_largeScan;
     qint64 m_disk = 0, m_first = 0, m_second = 0, m_other = 0;
 };
+
+// Larger than Qt's default decoding limit of 128 MB at 32 bits a pixel: a 58-megapixel scan.
+static const QSize LargeScan(9000, 6500);
+
+void TestInfoPanel::initTestCase()
+{
+    QVERIFY(qint64(LargeScan.width()) * LargeScan.height() * 4 > 128LL * 1024 * 1024);
+    m_largeScan = m_scans.path() + "/scan.jpg";
+    TestSupport::writeFile(m_largeScan, TestSupport::jpegPicture(LargeScan, QColor(200, 20, 20)));
+    QCOMPARE(QImageReader(m_largeScan).size(), LargeScan);
+}
 
 void TestInfoPanel::init()
 {
@@ -152,6 +170,69 @@ void TestInfoPanel::savePictureWritesJpeg()
     QImage saved(target + ".jpg");
     QVERIFY(!saved.isNull());
     QVERIFY(saved.pixelColor(saved.width() / 2, saved.height() / 2).green() > 200);
+}
+
+void TestInfoPanel::largePictureIsShownScaled()
+{
+    QVERIFY(QFile::copy(m_largeScan, m_fixture->dataFolder() + QStringLiteral("/Images/Image%1.jpg").arg(m_disk)));
+    startProgram();
+    auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
+    QVERIFY(!box->isHidden());
+    QLabel* image = label("DVDImage");
+    // Scaled into the box whole, keeping the proportions of the scan.
+    const auto fitsTheBox = [image] {
+        const QImage shown = image->pixmap().toImage();
+        const QSize room = image->size().expandedTo(QSize(120, 120));
+        return !shown.isNull() && shown.width() <= room.width() && shown.height() <= room.height()
+            && (shown.width() == room.width() || shown.height() == room.height());
+    };
+    QTRY_VERIFY(fitsTheBox());
+    const QImage shown = image->pixmap().toImage();
+    QVERIFY(qAbs(double(shown.width()) / shown.height() - double(LargeScan.width()) / LargeScan.height()) < 0.05);
+    QVERIFY(shown.pixelColor(shown.width() / 2, shown.height() / 2).red() > 150);
+    // A box resized, as by a splitter, gets the picture read again to its new size.
+    image->resize(image->width() / 2, image->height());
+    QTRY_VERIFY(fitsTheBox());
+
+    // Saving writes the scan itself, not the picture as the panel shows it.
+    const QString target = m_fixture->dataFolder() + "/../saved.jpg";
+    m_fixture->messages.setNextFileName(target);
+    triggerAction(m_form, "SaveImageButton");
+    QCOMPARE(TestSupport::readFile(target), TestSupport::readFile(m_largeScan));
+}
+
+void TestInfoPanel::unreadablePictureSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("text named .jpg") << QByteArray("not a picture at all\n");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("JPEG header only") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11);
+}
+
+void TestInfoPanel::unreadablePictureSaysSo()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = m_fixture->dataFolder() + QStringLiteral("/Images/Image%1.jpg").arg(m_disk);
+    TestSupport::writeFile(path, bytes);
+    startProgram();
+    auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
+    QVERIFY(!box->isHidden());
+    QCOMPARE(box->title(), QStringLiteral("Изображение для диска"));
+    QLabel* image = label("DVDImage");
+    QVERIFY(!image->isHidden());
+    QVERIFY(image->pixmap().isNull());
+    QCOMPARE(image->text(), QStringLiteral("Не удалось открыть изображение"));
+    QVERIFY2(image->toolTip().contains(QDir::toNativeSeparators(path)), qPrintable(image->toolTip()));
+    // Nothing is shown, so there is nothing to save.
+    QVERIFY(!m_form->action("SaveImageButton")->isEnabled());
+
+    // A readable picture on the next disk replaces the text.
+    picture(QStringLiteral("Images/Image%1.jpg").arg(m_other), Qt::blue);
+    QVERIFY(m_data->diskQuery()->locate("Key", m_other));
+    QVERIFY(!image->pixmap().isNull());
+    QVERIFY(image->text().isEmpty());
+    QCOMPARE(image->toolTip(), QStringLiteral("Картинка для диска"));
+    QVERIFY(m_form->action("SaveImageButton")->isEnabled());
 }
 
 void TestInfoPanel::commentViewerFollowsTheList()

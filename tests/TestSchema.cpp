@@ -117,16 +117,23 @@ void TestSchema::createFileNeverOverwrites()
 void TestSchema::rejectedFiles_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("not a database") << "text";
-    QTest::newRow("empty file") << "empty";
-    QTest::newRow("missing table") << "no-history";
-    QTest::newRow("missing column") << "no-imgurl";
+    QTest::addColumn<QString>("reason"); // how the error starts; %1 is the file
+    QTest::newRow("missing file") << "missing"
+                                  << "Файл базы данных не найден: %1";
+    QTest::newRow("not a database") << "text"
+                                    << "файл не является базой данных (file is not a database)";
+    QTest::newRow("empty file") << "empty"
+                                << "В базе данных нет таблицы «";
+    QTest::newRow("missing table") << "no-history"
+                                   << "В базе данных нет таблицы «История»";
+    QTest::newRow("missing column") << "no-imgurl"
+                                    << "В таблице «Содержимое» нет столбца «ImgURL»";
 }
 
 void TestSchema::rejectedFiles()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString file = dir.path() + "/KVRBase.kvd";
     if (kind == "text" || kind == "empty") {
@@ -146,7 +153,8 @@ void TestSchema::rejectedFiles()
     BaseDataModule data;
     QString error;
     QVERIFY(!data.openDatabase(file, &error));
-    QVERIFY(!error.isEmpty());
+    // Said in Russian where it is found, so that the message box shows it as it is.
+    QVERIFY2(error.startsWith(reason.contains("%1") ? reason.arg(file) : reason), qPrintable(error));
     QVERIFY(!data.isConnected());
     data.closeDatabase();
     // Nothing of the user's is created or changed by a failed open.

@@ -4,10 +4,13 @@
 #include "CatalogueSchema.h"
 #include "Database.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 #include <QtEndian>
 
@@ -195,6 +198,18 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray jpegPicture(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG"))
+        bytes.clear();
+    return bytes;
 }
 
 QByteArray readFile(const QString& path)

@@ -2,6 +2,8 @@
 // Helpers shared by the tests: real catalogue files in temporary folders, rows written with plain
 // SQL (so a test does not trust the code it checks to build its fixture), and folder comparison.
 
+#include <QColor>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -45,6 +47,9 @@ QByteArray zlibStream(const QByteArray& data);
 QByteArray archiveHeader(const QByteArray& name, qint64 statedSize);
 /// A whole entry: the header and the data's zlib stream.
 QByteArray archiveEntry(const QByteArray& name, qint64 statedSize, const QByteArray& data);
+
+/// The bytes of a plain JPEG picture of this size and colour (a large one compresses to little).
+QByteArray jpegPicture(const QSize& size, const QColor& colour);
 
 /// Writes a file, making its folders; fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);

@@ -7,7 +7,7 @@ So the check asks dpkg where each thing the build found came from:
   - every package config directory CMake found (the *_DIR entries of CMakeCache.txt),
   - every pkg-config module and the library it resolved to,
   - the compiler, the build tool, cmake and pkg-config,
-  - the shared libraries the program loads (ldd),
+  - the shared libraries the program loads (ldd) and Qt's Russian translations it loads,
   - the tools and Python modules the tests call.
 
 usage: check_packages.py --build BUILD_DIR --source SOURCE_DIR [--without PACKAGE ...]
@@ -147,6 +147,12 @@ def uses(build, source):
         ldd = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
         for lib in re.findall(r"=> (/\S+)", ldd):
             found.append((f"library of the program {os.path.basename(lib)}", lib))
+
+    # Files the program loads at run time: Qt's Russian texts.
+    translations = subprocess.run(["/usr/lib/qt6/bin/qtpaths6", "--query", "QT_INSTALL_TRANSLATIONS"],
+                                  capture_output=True, text=True).stdout.strip() or "/usr/share/qt6/translations"
+    qm = os.path.join(translations, "qtbase_ru.qm")
+    found.append(("Qt's Russian translations", qm if os.path.exists(qm) else f"(not found: {qm})"))
 
     tools = set(TEST_TOOLS)
     modules = set()

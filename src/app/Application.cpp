@@ -6,7 +6,10 @@
 #include "DataFolder.h"
 #include "MainForm.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 static void initResources()
 {
@@ -14,10 +17,29 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
+// Qt's own texts (standard buttons, "Показать подробности...", the file dialogs, the reasons of file
+// errors) in the language of the program's texts, whatever the system's language. Once a process:
+// the translator lives as long as the QApplication, through every Application made on it.
+static void installQtTranslations()
+{
+    static bool installed = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (installed || !app)
+        return;
+    installed = true;
+    auto* translator = new QTranslator(app);
+    // Without the translation files the texts stay English; the program works the same.
+    if (translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 Application::Application(const QStringList& arguments, std::unique_ptr<AppSettings> settings)
     : m_settings(std::move(settings))
 {
     initResources();
+    installQtTranslations();
     // What desktops show for the program in task bars and docks.
     QGuiApplication::setApplicationDisplayName(description());
     m_dataModule = std::make_unique<BaseDataModule>();

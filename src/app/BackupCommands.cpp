@@ -158,7 +158,7 @@ void BackupCommands::saveButtonClick()
     if (saved)
         MessageService::information(m_window, CopySavedText + folderText(target));
     else
-        MessageService::error(m_window, CopyNotSavedText + folderText(target), m_lastError);
+        MessageService::error(m_window, CopyNotSavedText + folderText(target), MessageService::reasonLine(m_lastError));
 }
 
 void BackupCommands::loadButtonClick()
@@ -202,7 +202,7 @@ void BackupCommands::loadButtonClick()
         MessageService::information(m_window, CopyLoadedText + folderText(source));
     } else {
         MessageService::error(m_window, CopyNotLoadedText + folderText(source) + QLatin1Char('\n') + CopyNotLoadedHint,
-                              m_lastError);
+                              MessageService::reasonLine(m_lastError));
     }
 }
 
@@ -223,7 +223,7 @@ void BackupCommands::saveBkButtonClick()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".kvb");
     if (!saveBackup(file))
-        MessageService::error(m_window, BackupNotSavedText, m_lastError);
+        MessageService::error(m_window, BackupNotSavedText, MessageService::reasonLine(m_lastError));
 }
 
 void BackupCommands::loadBkButtonClick()
@@ -239,7 +239,7 @@ void BackupCommands::loadBkButtonClick()
     if (restoreBackup(file)) {
         MessageService::information(m_window, BackupLoadedText + QDir::toNativeSeparators(file));
     } else {
-        MessageService::error(m_window, BackupNotLoadedText, m_lastError);
+        MessageService::error(m_window, BackupNotLoadedText, MessageService::reasonLine(m_lastError));
     }
 }
 
@@ -340,6 +340,6 @@ void BackupCommands::runAutoBackup()
         settings->setAutoBackupDate(double(AutoBackupSchedule::dayNumber(today)));
         settings->sync();
     } else {
-        MessageService::error(m_window, BackupNotSavedText, m_lastError);
+        MessageService::error(m_window, BackupNotSavedText, MessageService::reasonLine(m_lastError));
     }
 }

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -936,7 +937,7 @@ bool EditForm::deleteCurrentContent()
     if (con->isEmpty())
         return true;
     if (isVisible() && m_imageTabControl->currentIndex() == 1)
-        showPicture(false);
+        showPicture(QString());
     QString error;
     if (!m_data->deleteCurrentContent(m_model->dataFolder(), &error)) {
         MessageService::error(messageParent(), QStringLiteral("Не удалось удалить содержимое."), error);
@@ -1103,7 +1104,7 @@ bool EditForm::scanRoot(const QString& root, bool clearFirst)
 bool EditForm::clearContents()
 {
     if (isVisible() && m_imageTabControl->currentIndex() == 1)
-        showPicture(false);
+        showPicture(QString());
     const bool loading = m_loading;
     m_loading = true;
     QString error;
@@ -1249,14 +1250,20 @@ PictureCommands::Target EditForm::pictureTarget() const
                                      disk->isEmpty() ? QString() : disk->value(QStringLiteral("Number")).toString());
 }
 
-void EditForm::showPicture(bool visible, const QPixmap& picture)
+void EditForm::showPicture(const QString& path)
 {
-    m_shownPicture = visible ? picture : QPixmap();
-    if (visible && !picture.isNull()) {
-        m_dvdEditImage->setPixmap(
-            picture.scaled(m_dvdEditImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    } else {
-        m_dvdEditImage->clear();
+    const bool visible = !path.isEmpty();
+    m_dvdEditImage->clear();
+    if (visible) {
+        QString error;
+        const QImage image = PictureFiles::readPicture(path, m_dvdEditImage->size(), &error);
+        if (image.isNull()) {
+            // The file is there, so it stays deletable; only showing it failed.
+            m_dvdEditImage->setText(QStringLiteral("Не удалось открыть изображение"));
+            m_dvdEditImage->setToolTip(QDir::toNativeSeparators(path) + QLatin1Char('\n') + error);
+        } else {
+            m_dvdEditImage->setPixmap(QPixmap::fromImage(image));
+        }
     }
     m_dvdEditImage->setVisible(visible);
     m_deleteImageButton->setEnabled(visible);
@@ -1283,23 +1290,20 @@ void EditForm::imageTabControlTabClick()
     }
     m_dvdEditImage->setToolTip(hint);
     m_imagePanel->setToolTip(hint);
-    QPixmap picture;
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        picture.load(path);
-    showPicture(!picture.isNull(), picture);
+    showPicture(!path.isEmpty() && QFileInfo::exists(path) ? path : QString());
 }
 
 void EditForm::loadImageButtonClick()
 {
-    QImage image;
-    switch (m_pictures->loadImage(this, pictureTarget(), &image)) {
+    const PictureCommands::Target target = pictureTarget();
+    switch (m_pictures->loadImage(this, target)) {
     case PictureCommands::LoadResult::Cancelled:
         break;
     case PictureCommands::LoadResult::Failed:
-        showPicture(false);
+        showPicture(QString());
         break;
     case PictureCommands::LoadResult::Stored:
-        showPicture(true, QPixmap::fromImage(image));
+        showPicture(target.path);
         break;
     }
 }
@@ -1307,7 +1311,7 @@ void EditForm::loadImageButtonClick()
 void EditForm::deleteImageButtonClick()
 {
     if (m_pictures->deleteImage(this, pictureTarget()))
-        showPicture(false);
+        showPicture(QString());
     else
         imageTabControlTabClick();
 }

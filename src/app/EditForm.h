@@ -16,7 +16,6 @@
 #include "PictureCommands.h"
 
 #include <QDialog>
-#include <QPixmap>
 #include <QVariant>
 
 #include <functional>
@@ -166,7 +165,8 @@ private:
     void okButtonClick();
     void cancelButtonClick();
     PictureCommands::Target pictureTarget() const;
-    void showPicture(bool visible, const QPixmap& picture = QPixmap());
+    /// Shows the picture file read to the picture box's size; "" hides the picture.
+    void showPicture(const QString& path);
     bool anyContentWithText() const;
     QWidget* messageParent();
 
@@ -226,6 +226,5 @@ private:
     bool m_loading = false;
     bool m_loadingComment = false;
     Dataset* m_commentDataset = nullptr;
-    QPixmap m_shownPicture;
     std::function<bool(bool)> m_movieWizard;
 };

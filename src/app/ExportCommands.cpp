@@ -67,15 +67,15 @@ QString ExportCommands::reasonText(const GridExport& exporter)
 {
     switch (exporter.status()) {
     case GridExport::Status::NoDataset:
-        return QStringLiteral("Причина: список не открыт.");
+        return QStringLiteral("список не открыт");
     case GridExport::Status::ValueError:
-        return QStringLiteral("Причина: не удалось записать значение одной из ячеек.");
+        return QStringLiteral("не удалось записать значение одной из ячеек");
     case GridExport::Status::WriteError:
-        return QStringLiteral("Причина: не удалось записать файл.");
+        return QStringLiteral("не удалось записать файл");
     case GridExport::Status::DocumentError:
-        return QStringLiteral("Причина: не удалось составить документ.");
+        return QStringLiteral("не удалось составить документ");
     case GridExport::Status::SourceChanged:
-        return QStringLiteral("Причина: список изменился во время экспорта.");
+        return QStringLiteral("список изменился во время экспорта");
     case GridExport::Status::Ok:
         break;
     }
@@ -190,10 +190,7 @@ void ExportCommands::exportList(Target target)
     }
 
     const QString failed = QStringLiteral("Не удалось экспортировать таблицу в файл *.") + extension;
-    if (target == Target::Word || target == Target::Excel)
-        MessageService::error(m_window, failed + QLatin1Char('\n') + reasonText(*exporter),
-                              exporter->lastExceptionMessage());
-    else
-        MessageService::error(m_window, failed,
-                              reasonText(*exporter) + QLatin1Char('\n') + exporter->lastExceptionMessage());
+    const QString reason = exporter->lastExceptionMessage();
+    MessageService::error(m_window, failed,
+                          MessageService::reasonLine(reason.isEmpty() ? reasonText(*exporter) : reason));
 }

@@ -40,7 +40,7 @@ private:
     enum class Target { Word, Excel, Csv, Html };
 
     void exportList(Target target);
-    /// The second line of the office commands' failure message, and the details of the others.
+    /// What went wrong by the export's status, for a failure whose exporter gave no message.
     static QString reasonText(const GridExport& exporter);
 
     CatalogueModel* m_model;

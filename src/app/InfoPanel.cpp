@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,11 +22,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -175,6 +178,16 @@ void InfoPanel::buildRightArea(QWidget* window)
     m_dvdImage->setMinimumSize(120, 120);
     m_dvdImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pictureLayout->addWidget(m_dvdImage);
+    // The picture follows the box's size. A splitter drag resizes it many times a second and a large
+    // scan takes a while to decode, so the file is read again once the size has settled.
+    m_rescaleTimer = new QTimer(this);
+    m_rescaleTimer->setSingleShot(true);
+    m_rescaleTimer->setInterval(150);
+    connect(m_rescaleTimer, &QTimer::timeout, this, [this] {
+        if (!m_picturePath.isEmpty() && !m_dvdImage->isHidden())
+            showPicture(m_picturePath);
+    });
+    m_dvdImage->installEventFilter(this);
     imageLayout->addWidget(m_imageGroupBox);
     rightLayout->addWidget(m_imageMenuPanel, 2);
 }
@@ -308,7 +321,7 @@ void InfoPanel::refreshInfoPanel()
     const bool active = diskQuery->isOpen() && conQuery->isOpen() && !diskQuery->isEmpty() && !conQuery->isEmpty();
     if (!active) {
         inOut->setEnabled(false);
-        m_picture = QPixmap();
+        m_picturePath.clear();
         m_dvdImage->clear();
         m_dvdImage->setVisible(false);
     } else {
@@ -333,23 +346,33 @@ void InfoPanel::refreshInfoPanel()
                 picture = m_model->firstContentPicture(diskKey);
             }
         }
-        QPixmap pixmap;
+        m_picturePath = picture;
+        m_dvdImage->setVisible(!picture.isEmpty());
         if (!picture.isEmpty())
-            pixmap.load(picture);
-        m_picture = pixmap;
-        m_dvdImage->setVisible(!pixmap.isNull());
-        if (!pixmap.isNull())
-            m_dvdImage->setPixmap(pixmap.scaled(m_dvdImage->size().expandedTo(QSize(120, 120)), Qt::KeepAspectRatio,
-                                                Qt::SmoothTransformation));
+            showPicture(picture);
         inOut->setEnabled(true);
         const bool lent = !diskQuery->value(QStringLiteral("Home")).toBool();
         inOut->setText(lent ? QStringLiteral("Вернуть") : QStringLiteral("Отдать"));
         inOut->setToolTip(inOut->text());
         inOut->setIcon(m_window->style()->standardIcon(lent ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
     }
-    const bool pictureShown = !m_dvdImage->isHidden();
-    m_imageGroupBox->setVisible(pictureShown);
-    m_actions->get("SaveImageButton")->setEnabled(pictureShown);
+    m_imageGroupBox->setVisible(!m_dvdImage->isHidden());
+    // A picture file that cannot be read keeps its box, saying so, but there is nothing to save.
+    m_actions->get("SaveImageButton")->setEnabled(!m_dvdImage->isHidden() && !m_dvdImage->pixmap().isNull());
+}
+
+void InfoPanel::showPicture(const QString& path)
+{
+    QString error;
+    const QImage image = PictureFiles::readPicture(path, m_dvdImage->size().expandedTo(QSize(120, 120)), &error);
+    if (image.isNull()) {
+        m_picturePath.clear();
+        m_dvdImage->setPixmap(QPixmap());
+        m_dvdImage->setText(QStringLiteral("Не удалось открыть изображение"));
+        m_dvdImage->setToolTip(QDir::toNativeSeparators(path) + QLatin1Char('\n') + error);
+        return;
+    }
+    m_dvdImage->setPixmap(QPixmap::fromImage(image));
 }
 
 bool InfoPanel::isMainActive() const
@@ -399,6 +422,8 @@ bool InfoPanel::eventFilter(QObject* watched, QEvent* event)
         if (m_infoControl->currentWidget() == m_movieTabSheet)
             m_moviePage->bottomPanelResize(m_movieScroll->viewport()->height());
     }
+    if (watched == m_dvdImage && event->type() == QEvent::Resize)
+        m_rescaleTimer->start();
     if (watched == m_conGrid) {
         if (event->type() == QEvent::FocusIn)
             conGridEnter();

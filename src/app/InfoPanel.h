@@ -7,7 +7,7 @@
 #include "PictureCommands.h"
 
 #include <QObject>
-#include <QPixmap>
+#include <QString>
 
 class ActionSet;
 class CatalogueModel;
@@ -21,6 +21,7 @@ class QMenu;
 class QScrollArea;
 class QTabWidget;
 class QTextBrowser;
+class QTimer;
 class QWidget;
 
 class InfoPanel : public QObject
@@ -51,8 +52,8 @@ public:
     /// The picture that picture commands of the main window act on (no path when there is no
     /// record); forDelete leaves the content grid's focus out of it.
     PictureCommands::Target pictureTarget(bool forDelete) const;
-    /// The picture shown, for "Сохранить изображение...".
-    QPixmap picture() const { return m_picture; }
+    /// The file of the picture shown, for "Сохранить изображение..."; "" when none is shown.
+    QString picturePath() const { return m_picturePath; }
 
     void refreshInfoPanel();
     void updateMovieTab();
@@ -81,6 +82,8 @@ private:
     void setCommentHint(bool content);
     void conGridEnter();
     void conGridExit();
+    /// Reads the picture file scaled to the picture box, or says in the box that it cannot.
+    void showPicture(const QString& path);
 
     CatalogueModel* m_model;
     ActionSet* m_actions;
@@ -109,8 +112,9 @@ private:
     QWidget* m_imageMenuPanel = nullptr;
     QGroupBox* m_imageGroupBox = nullptr;
     QLabel* m_dvdImage = nullptr;
+    QTimer* m_rescaleTimer = nullptr;
 
     QString m_shownComment;
     bool m_commentShown = false;
-    QPixmap m_picture;
+    QString m_picturePath;
 };

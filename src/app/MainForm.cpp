@@ -120,7 +120,7 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     connect(action("LoadBkButton"), &QAction::triggered, m_backupCommands, &BackupCommands::loadBkButtonClick);
     connect(action("AutoBkButton"), &QAction::triggered, m_backupCommands, &BackupCommands::autoBkButtonClick);
     connect(action("SaveImageButton"), &QAction::triggered, this,
-            [this] { m_pictures->saveImage(this, m_panel->picture()); });
+            [this] { m_pictures->saveImage(this, m_panel->picturePath()); });
     connect(action("LoadImageButton"), &QAction::triggered, this,
             [this] { m_pictures->loadImage(this, m_panel->pictureTarget(false)); });
 

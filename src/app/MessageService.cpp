@@ -43,6 +43,17 @@ QMessageBox::StandardButton MessageService::question(QWidget* parent, const QStr
     return instance()->showMessage(parent, Icon::Question, QStringLiteral("Внимание!"), text, buttons, defaultButton);
 }
 
+QString MessageService::reasonLine(const QString& reason)
+{
+    if (reason.isEmpty())
+        return QString();
+    QString text = reason;
+    // "Не удалось ..." runs on in lower case; "RTF ..." and other abbreviations keep their capitals.
+    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
+        text[0] = text.at(0).toLower();
+    return QStringLiteral("Причина: ") + text;
+}
+
 QMessageBox::StandardButton DialogMessageService::showMessage(QWidget* parent, Icon icon, const QString& caption,
                                                               const QString& text, QMessageBox::StandardButtons buttons,
                                                               QMessageBox::StandardButton defaultButton,
@@ -129,9 +140,9 @@ void ScriptedMessageService::clear()
 QMessageBox::StandardButton ScriptedMessageService::showMessage(QWidget*, Icon icon, const QString& caption,
                                                                 const QString& text,
                                                                 QMessageBox::StandardButtons buttons,
-                                                                QMessageBox::StandardButton, const QString&)
+                                                                QMessageBox::StandardButton, const QString& details)
 {
-    m_shown.append({ icon, caption, text });
+    m_shown.append({ icon, caption, text, details });
     // A box with only OK needs no script; anything that asks does.
     if (buttons == QMessageBox::Ok || buttons == QMessageBox::NoButton)
         return QMessageBox::Ok;

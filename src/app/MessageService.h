@@ -40,6 +40,9 @@ public:
     static void information(QWidget* parent, const QString& text);
     static void warning(QWidget* parent, const QString& text);
     static void error(QWidget* parent, const QString& text, const QString& details = QString());
+    /// The reason line of a failure's details, one layout for every export and backup failure:
+    /// "Причина: " and the reason, its first letter lowered to run on; "" without a reason.
+    static QString reasonLine(const QString& reason);
     static QMessageBox::StandardButton question(QWidget* parent, const QString& text,
                                                 QMessageBox::StandardButtons buttons
                                                 = QMessageBox::Yes | QMessageBox::No,
@@ -73,6 +76,7 @@ public:
         Icon icon;
         QString caption;
         QString text;
+        QString details;
     };
 
     void setNextAnswer(QMessageBox::StandardButton answer) { m_answers.push_back(answer); }

@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
-#include <QPixmap>
 
 namespace {
 // A picture file larger than this is not a cover or a poster.
@@ -37,7 +35,7 @@ PictureCommands::Target PictureCommands::targetOf(const QString& dataFolder, con
     return target;
 }
 
-PictureCommands::LoadResult PictureCommands::loadImage(QWidget* parent, const Target& target, QImage* stored)
+PictureCommands::LoadResult PictureCommands::loadImage(QWidget* parent, const Target& target)
 {
     const QString fileName = MessageService::instance()->getOpenFileName(
         parent, QStringLiteral("Загрузить изображение"), QString(),
@@ -52,39 +50,23 @@ PictureCommands::LoadResult PictureCommands::loadImage(QWidget* parent, const Ta
         bytes = file.readAll();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
+    const QByteArray format = QImageReader::imageFormat(&buffer);
     QImage image;
     if (format == "jpeg" || format == "png")
-        image = reader.read();
+        image = PictureFiles::readPicture(&buffer, QSize());
     if (image.isNull()) {
         MessageService::error(parent, QStringLiteral("Не удалось открыть файл ") + fileName);
         return LoadResult::Failed;
     }
 
-    // A JPEG is kept as it is. Picture files are JPEG by name and by every reader of them, so a PNG
-    // is turned into one, on white where it was transparent.
-    QByteArray fileBytes = bytes;
-    if (format != "jpeg") {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        fileBytes.clear();
-        QBuffer jpeg(&fileBytes);
-        jpeg.open(QIODevice::WriteOnly);
-        if (!flat.save(&jpeg, "JPG", 95))
-            fileBytes.clear();
-    }
+    // A JPEG is kept as it is; a PNG is turned into one, as picture files are JPEG.
+    const QByteArray fileBytes = format == "jpeg" ? bytes : PictureFiles::jpegData(image);
     QString error;
     if (fileBytes.isEmpty() || !PictureFiles::storePicture(fileBytes, target.path, &error)) {
         MessageService::error(parent, QStringLiteral("Не удалось сохранить изображение в базе данных!"), error);
         m_model->notifyPicturesChanged();
         return LoadResult::Failed;
     }
-    if (stored)
-        *stored = image;
     m_model->notifyPicturesChanged();
     return LoadResult::Stored;
 }
@@ -109,9 +91,9 @@ bool PictureCommands::deleteImage(QWidget* parent, const Target& target)
     return removed;
 }
 
-void PictureCommands::saveImage(QWidget* parent, const QPixmap& picture)
+void PictureCommands::saveImage(QWidget* parent, const QString& picturePath)
 {
-    if (picture.isNull())
+    if (picturePath.isEmpty())
         return;
     QString fileName = MessageService::instance()->getSaveFileName(
         parent, QStringLiteral("Сохранить изображение"), QString(), QStringLiteral("JPEG Image File (*.jpg *.jpeg)"));
@@ -119,6 +101,7 @@ void PictureCommands::saveImage(QWidget* parent, const QPixmap& picture)
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".jpg");
-    if (!picture.save(fileName, "JPG", 95))
-        MessageService::error(parent, QStringLiteral("Не удалось сохранить изображение в файл ") + fileName);
+    QString error;
+    if (!PictureFiles::exportPicture(picturePath, fileName, &error))
+        MessageService::error(parent, QStringLiteral("Не удалось сохранить изображение в файл ") + fileName, error);
 }

@@ -3,13 +3,11 @@
 // the main window's picture menu: load a picture from a file, delete it, save the shown one to a file.
 // The caller says which picture file is meant (its target); the catalogue model announces the change.
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 
 class CatalogueModel;
 class Dataset;
-class QPixmap;
 class QWidget;
 
 class PictureCommands : public QObject
@@ -31,13 +29,13 @@ public:
     static Target targetOf(const QString& dataFolder, const Dataset* records, bool content, const QString& diskNumber);
 
     enum class LoadResult { Cancelled, Failed, Stored };
-    /// LoadImageButtonClick: asks for a JPEG or PNG file and stores it as the target's picture; the
-    /// picture stored comes back in image.
-    LoadResult loadImage(QWidget* parent, const Target& target, QImage* image = nullptr);
+    /// LoadImageButtonClick: asks for a JPEG or PNG file and stores it as the target's picture.
+    LoadResult loadImage(QWidget* parent, const Target& target);
     /// DeleteImageButtonClick: deletes the target's picture after asking. False when it was kept.
     bool deleteImage(QWidget* parent, const Target& target);
-    /// "Сохранить изображение...": writes the picture shown to a JPEG file the user names.
-    void saveImage(QWidget* parent, const QPixmap& picture);
+    /// "Сохранить изображение...": writes the picture shown, read from its file at full size rather
+    /// than as the panel shows it, to a JPEG file the user names.
+    void saveImage(QWidget* parent, const QString& picturePath);
 
 private:
     CatalogueModel* m_model;

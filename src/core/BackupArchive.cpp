@@ -105,7 +105,7 @@ namespace {
         *outside = false;
         const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
         if (!path.startsWith(basePrefix) || path.size() == basePrefix.size()) {
-            *why = QStringLiteral("the file does not lie below the folder the archive is made from");
+            *why = QStringLiteral("файл лежит вне папки, из которой составляется архив");
             *outside = true;
             return {};
         }
@@ -113,19 +113,19 @@ namespace {
         // On this system "\" is an ordinary character of a file name, but in the archive it separates
         // folders: stored as it is, the file would come back under another name in another folder.
         if (relative.contains(QLatin1Char(ArchiveSeparator))) {
-            *why = QStringLiteral("the name holds a backslash, which the archive uses as its folder separator");
+            *why = QStringLiteral("в имени есть обратная косая черта, которой архив разделяет папки");
             return {};
         }
         bool lossless = true;
         QByteArray name = Cp1251::fromUnicode(
             QString(relative).replace(QLatin1Char('/'), QLatin1Char(ArchiveSeparator)), &lossless);
         if (!lossless) {
-            *why = QStringLiteral("the name holds a character that Windows-1251 lacks");
+            *why = QStringLiteral("в имени есть символ, которого нет в кодировке Windows-1251");
             return {};
         }
         // A cut name would restore the file under another name (a template without its ".rtf").
         if (name.size() > MaxNameBytes) {
-            *why = QStringLiteral("the name is longer than %1 bytes").arg(MaxNameBytes);
+            *why = QStringLiteral("имя длиннее %1 байт").arg(MaxNameBytes);
             return {};
         }
         return name;
@@ -143,10 +143,12 @@ namespace {
         QFile file(listed.path);
         if (!QFileInfo(listed.path).isFile())
             return failure(Status::SourceFileError,
-                           QStringLiteral("%1 is missing or not a regular file").arg(listed.path), listed.path);
+                           QStringLiteral("Файл %1 отсутствует или не является обычным файлом").arg(listed.path),
+                           listed.path);
         if (!file.open(QIODevice::ReadOnly))
             return failure(Status::SourceFileError,
-                           QStringLiteral("Cannot open %1: %2").arg(listed.path, file.errorString()), listed.path);
+                           QStringLiteral("Не удалось открыть %1: %2").arg(listed.path, file.errorString()),
+                           listed.path);
         const qint64 size = file.size();
 
         char header[HeaderSize] = {};
@@ -155,11 +157,11 @@ namespace {
         qToLittleEndian<qint64>(size, header + 1 + MaxNameBytes);
         if (!writeAll(archive, header, HeaderSize))
             return failure(Status::ArchiveWriteError,
-                           QStringLiteral("Cannot write the archive: %1").arg(archive.errorString()));
+                           QStringLiteral("Не удалось записать архив: %1").arg(archive.errorString()));
 
         z_stream zs {};
         if (deflateInit(&zs, 9) != Z_OK)
-            return failure(Status::ArchiveWriteError, QStringLiteral("Cannot start a zlib stream"));
+            return failure(Status::ArchiveWriteError, QStringLiteral("Не удалось начать поток сжатия zlib"));
         const std::unique_ptr<z_stream, int (*)(z_streamp)> streamGuard(&zs, deflateEnd);
 
         // Feeds what is in zs.next_in and writes all output deflate makes of it.
@@ -187,29 +189,29 @@ namespace {
             while (got < want) {
                 const qint64 n = file.read(inBuf.data() + got, want - got);
                 if (n <= 0)
-                    return failure(Status::SourceFileError,
-                                   n < 0
-                                       ? QStringLiteral("Cannot read %1: %2").arg(listed.path, file.errorString())
-                                       : QStringLiteral("%1 became shorter while it was being saved").arg(listed.path),
-                                   listed.path);
+                    return failure(
+                        Status::SourceFileError,
+                        n < 0 ? QStringLiteral("Не удалось прочитать %1: %2").arg(listed.path, file.errorString())
+                              : QStringLiteral("Файл %1 стал короче во время сохранения").arg(listed.path),
+                        listed.path);
                 got += n;
             }
             zs.next_in = reinterpret_cast<Bytef*>(inBuf.data());
             zs.avail_in = uInt(want);
             if (!pump(Z_NO_FLUSH))
                 return failure(Status::ArchiveWriteError,
-                               QStringLiteral("Cannot write the archive: %1").arg(archive.errorString()));
+                               QStringLiteral("Не удалось записать архив: %1").arg(archive.errorString()));
             remaining -= want;
             done += want;
             if (progress && !progress(done, total))
-                return failure(Status::Cancelled, QStringLiteral("The backup was cancelled"));
+                return failure(Status::Cancelled, QStringLiteral("Сохранение резервной копии прервано"));
         } while (remaining > 0);
 
         zs.next_in = nullptr;
         zs.avail_in = 0;
         if (!pump(Z_FINISH))
             return failure(Status::ArchiveWriteError,
-                           QStringLiteral("Cannot write the archive: %1").arg(archive.errorString()));
+                           QStringLiteral("Не удалось записать архив: %1").arg(archive.errorString()));
         return {};
     }
 
@@ -219,27 +221,27 @@ namespace {
     {
         for (const QChar ch : name) {
             if (ch.unicode() < 0x20) {
-                *why = QStringLiteral("the name holds a control character");
+                *why = QStringLiteral("в имени есть управляющий символ");
                 return {};
             }
         }
         if (name.contains(QLatin1Char('/'))) {
-            *why = QStringLiteral("the name holds \"/\"");
+            *why = QStringLiteral("в имени есть символ \"/\"");
             return {};
         }
         if (name.startsWith(QLatin1Char(ArchiveSeparator))) {
-            *why = QStringLiteral("the name is absolute");
+            *why = QStringLiteral("имя задаёт абсолютный путь");
             return {};
         }
         if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).unicode() < 0x80
             && name.at(0).isLetter()) {
-            *why = QStringLiteral("the name starts with a drive");
+            *why = QStringLiteral("имя начинается с буквы диска");
             return {};
         }
         const QStringList parts = name.split(QLatin1Char(ArchiveSeparator));
         for (const QString& part : parts) {
             if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
-                *why = QStringLiteral("the name has an empty, \".\" or \"..\" component");
+                *why = QStringLiteral("в имени есть пустая часть, \".\" или \"..\"");
                 return {};
             }
         }
@@ -319,56 +321,57 @@ namespace {
         const qint64 got = in.read(header, HeaderSize);
         if (got < 0)
             return failure(Status::ArchiveReadError,
-                           QStringLiteral("Cannot read the archive: %1").arg(in.device.errorString()));
+                           QStringLiteral("Не удалось прочитать архив: %1").arg(in.device.errorString()));
         if (got < HeaderSize)
             return failure(Status::DamagedArchive,
-                           QStringLiteral("The archive ends inside the entry header at offset %1").arg(headerStart));
+                           QStringLiteral("Архив обрывается внутри заголовка записи по смещению %1").arg(headerStart));
 
         const int nameLength = static_cast<unsigned char>(header[0]);
         const bool padded
             = std::all_of(header + 1 + nameLength, header + 1 + MaxNameBytes, [](char c) { return c == 0; });
         const qint64 size = qFromLittleEndian<qint64>(header + 1 + MaxNameBytes);
         if (nameLength == 0 || !padded || size < 0)
-            return failure(Status::DamagedArchive, QStringLiteral("Bad entry header at offset %1").arg(headerStart));
+            return failure(Status::DamagedArchive,
+                           QStringLiteral("Повреждён заголовок записи по смещению %1").arg(headerStart));
 
         const QString name = Cp1251::toUnicode(QByteArrayView(header + 1, nameLength));
         QString why;
         const QString relative = safeRelativePath(name, &why);
         if (relative.isEmpty())
-            return failure(Status::UnsafeEntryName, QStringLiteral("Refused entry \"%1\": %2").arg(name, why), name);
+            return failure(Status::UnsafeEntryName, QStringLiteral("Запись «%1» отклонена: %2").arg(name, why), name);
         if (passesThroughSymlink(root, relative))
-            return failure(Status::UnsafeEntryName,
-                           QStringLiteral("Refused entry \"%1\": its path passes through a symbolic link").arg(name),
-                           name);
+            return failure(
+                Status::UnsafeEntryName,
+                QStringLiteral("Запись «%1» отклонена: её путь проходит через символическую ссылку").arg(name), name);
 
         const QString path = root + QLatin1Char('/') + relative;
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
-            return failure(Status::TargetWriteError, QStringLiteral("Cannot create the folder %1").arg(folder), path);
+            return failure(Status::TargetWriteError, QStringLiteral("Не удалось создать папку %1").arg(folder), path);
         PartialFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             return failure(Status::TargetWriteError,
-                           QStringLiteral("Cannot create %1: %2").arg(path, out.errorString()), path);
+                           QStringLiteral("Не удалось создать %1: %2").arg(path, out.errorString()), path);
 
         z_stream zs {};
         if (inflateInit(&zs) != Z_OK)
-            return failure(Status::ArchiveReadError, QStringLiteral("Cannot start a zlib stream"));
+            return failure(Status::ArchiveReadError, QStringLiteral("Не удалось начать поток сжатия zlib"));
         const std::unique_ptr<z_stream, int (*)(z_streamp)> streamGuard(&zs, inflateEnd);
 
         std::vector<char> outBuf(static_cast<size_t>(BlockSize));
         qint64 remaining = size;
         auto damaged = [&](const QString& what) {
-            return failure(Status::DamagedArchive,
-                           QStringLiteral("Damaged entry \"%1\" at offset %2: %3").arg(name).arg(headerStart).arg(what),
-                           name);
+            return failure(
+                Status::DamagedArchive,
+                QStringLiteral("Запись «%1» по смещению %2 повреждена: %3").arg(name).arg(headerStart).arg(what), name);
         };
         for (;;) {
             const qint64 available = in.fill();
             if (available < 0)
                 return failure(Status::ArchiveReadError,
-                               QStringLiteral("Cannot read the archive: %1").arg(in.device.errorString()));
+                               QStringLiteral("Не удалось прочитать архив: %1").arg(in.device.errorString()));
             if (available == 0)
-                return damaged(QStringLiteral("the archive ends inside the compressed data"));
+                return damaged(QStringLiteral("архив обрывается внутри сжатых данных"));
             zs.next_in = reinterpret_cast<Bytef*>(in.buffer.data() + in.pos);
             zs.avail_in = uInt(available);
             // Once the stated size is out, inflate gets room for one byte only: any output then proves the
@@ -382,28 +385,29 @@ namespace {
             in.pos += available - zs.avail_in;
             const qint64 produced = room - zs.avail_out;
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return damaged(zs.msg ? QString::fromLatin1(zs.msg) : QStringLiteral("zlib error %1").arg(rc));
+                return damaged(QStringLiteral("сжатые данные испорчены (zlib: %1)")
+                                   .arg(zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc)));
             if (!wantData && produced > 0)
-                return damaged(QStringLiteral("the data is longer than the stated size %1").arg(size));
+                return damaged(QStringLiteral("данные длиннее заявленного размера %1").arg(size));
             if (produced > 0) {
                 if (!writeAll(out, outBuf.data(), produced))
                     return failure(Status::TargetWriteError,
-                                   QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()), path);
+                                   QStringLiteral("Не удалось записать %1: %2").arg(path, out.errorString()), path);
                 remaining -= produced;
                 if (progress && !progress(in.consumed(), total))
-                    return failure(Status::Cancelled, QStringLiteral("The restore was cancelled"));
+                    return failure(Status::Cancelled, QStringLiteral("Загрузка из резервной копии прервана"));
             }
             if (rc == Z_STREAM_END) {
                 if (remaining > 0)
-                    return damaged(QStringLiteral("the data is shorter than the stated size %1").arg(size));
+                    return damaged(QStringLiteral("данные короче заявленного размера %1").arg(size));
                 break;
             }
         }
         if (size == 0 && progress && !progress(in.consumed(), total))
-            return failure(Status::Cancelled, QStringLiteral("The restore was cancelled"));
+            return failure(Status::Cancelled, QStringLiteral("Загрузка из резервной копии прервана"));
         if (!out.commit())
-            return failure(Status::TargetWriteError, QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()),
-                           path);
+            return failure(Status::TargetWriteError,
+                           QStringLiteral("Не удалось записать %1: %2").arg(path, out.errorString()), path);
         return {};
     }
 
@@ -472,7 +476,7 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
                           const Progress& progress)
 {
     if (!archive.isOpen() || !archive.isWritable())
-        return failure(Status::ArchiveWriteError, QStringLiteral("The archive device is not open for writing"));
+        return failure(Status::ArchiveWriteError, QStringLiteral("Архив не открыт для записи"));
 
     const QString basePrefix = withSlash(absoluteClean(baseFolder));
     std::vector<ListedFile> listed;
@@ -485,7 +489,8 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
         bool outside = false;
         const QByteArray name = storedName(basePrefix, file, &why, &outside);
         if (outside)
-            return failure(Status::UnstorableName, QStringLiteral("Cannot store %1: %2").arg(file, why), file);
+            return failure(Status::UnstorableName,
+                           QStringLiteral("Не удалось сохранить %1 в архиве: %2").arg(file, why), file);
         // One file whose name the format cannot hold (a template named with a note sign) must not cost
         // the user every later backup; it is left out and reported.
         if (name.isEmpty()) {
@@ -505,7 +510,7 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, Q
     Result result;
     result.skipped = skipped;
     if (!skipped.isEmpty())
-        result.message = QStringLiteral("Left out: ") + skipReasons.join(QStringLiteral("; "));
+        result.message = QStringLiteral("Пропущены: ") + skipReasons.join(QStringLiteral("; "));
     for (const ListedFile& file : listed) {
         Result r = writeEntry(file, archive, inBuf, outBuf, done, total, progress);
         if (!r.ok()) {
@@ -523,7 +528,7 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, c
     QSaveFile file(archivePath);
     if (!file.open(QIODevice::WriteOnly))
         return failure(Status::ArchiveWriteError,
-                       QStringLiteral("Cannot create %1: %2").arg(archivePath, file.errorString()), archivePath);
+                       QStringLiteral("Не удалось создать %1: %2").arg(archivePath, file.errorString()), archivePath);
     Result result = writeBackupArchive(baseFolder, files, file, progress);
     if (!result.ok()) {
         file.cancelWriting();
@@ -531,17 +536,17 @@ Result writeBackupArchive(const QString& baseFolder, const QStringList& files, c
     }
     if (!file.commit())
         return failure(Status::ArchiveWriteError,
-                       QStringLiteral("Cannot write %1: %2").arg(archivePath, file.errorString()), archivePath);
+                       QStringLiteral("Не удалось записать %1: %2").arg(archivePath, file.errorString()), archivePath);
     return result;
 }
 
 Result unpackBackupArchive(QIODevice& archive, const QString& targetFolder, const Progress& progress)
 {
     if (!archive.isOpen() || !archive.isReadable())
-        return failure(Status::ArchiveReadError, QStringLiteral("The archive device is not open for reading"));
+        return failure(Status::ArchiveReadError, QStringLiteral("Архив не открыт для чтения"));
     const QString root = absoluteClean(targetFolder);
     if (!QDir().mkpath(root))
-        return failure(Status::TargetWriteError, QStringLiteral("Cannot create the folder %1").arg(root), root);
+        return failure(Status::TargetWriteError, QStringLiteral("Не удалось создать папку %1").arg(root), root);
 
     const qint64 total = archive.isSequential() ? 0 : archive.size() - archive.pos();
     ArchiveInput in(archive);
@@ -550,7 +555,7 @@ Result unpackBackupArchive(QIODevice& archive, const QString& targetFolder, cons
         const qint64 available = in.fill();
         if (available < 0)
             return failure(Status::ArchiveReadError,
-                           QStringLiteral("Cannot read the archive: %1").arg(archive.errorString()));
+                           QStringLiteral("Не удалось прочитать архив: %1").arg(archive.errorString()));
         if (available == 0)
             break;
         Result r = unpackEntry(in, root, total, progress);
@@ -568,7 +573,7 @@ Result unpackBackupArchive(const QString& archivePath, const QString& targetFold
     QFile file(archivePath);
     if (!file.open(QIODevice::ReadOnly))
         return failure(Status::ArchiveReadError,
-                       QStringLiteral("Cannot open %1: %2").arg(archivePath, file.errorString()), archivePath);
+                       QStringLiteral("Не удалось открыть %1: %2").arg(archivePath, file.errorString()), archivePath);
     return unpackBackupArchive(file, targetFolder, progress);
 }
 
@@ -577,12 +582,11 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
     const QString staging = absoluteClean(stagingFolder);
     const QString data = absoluteClean(dataFolder);
     if (!QFileInfo(staging).isDir())
-        return failure(Status::SwapFailed, QStringLiteral("The staging folder %1 does not exist").arg(staging),
-                       staging);
+        return failure(Status::SwapFailed, QStringLiteral("Промежуточной папки %1 нет").arg(staging), staging);
     if (staging == data)
-        return failure(Status::SwapFailed, QStringLiteral("The staging folder is the data folder"), staging);
+        return failure(Status::SwapFailed, QStringLiteral("Промежуточная папка совпадает с папкой данных"), staging);
     if (!QDir().mkpath(data))
-        return failure(Status::SwapFailed, QStringLiteral("Cannot create the data folder %1").arg(data), data);
+        return failure(Status::SwapFailed, QStringLiteral("Не удалось создать папку данных %1").arg(data), data);
 
     // These four are the catalogue and are replaced whole, even when the staging folder lacks one.
     // Anything else an archive brings (temp\x.jpg, a file beside the catalogue) is merged into what is
@@ -603,7 +607,7 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
         const QFileInfo existing(data + QLatin1Char('/') + folder);
         if (existing.isSymLink() || (existing.exists() && !existing.isDir()))
             return failure(Status::SwapFailed,
-                           QStringLiteral("%1 is in the way of a restored folder; the data folder was left as it was")
+                           QStringLiteral("%1 мешает восстановить папку; папка данных оставлена как была")
                                .arg(existing.filePath()),
                            existing.filePath());
     }
@@ -611,8 +615,8 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
         const QFileInfo existing(data + QLatin1Char('/') + file);
         if (existing.isDir() && !existing.isSymLink())
             return failure(Status::SwapFailed,
-                           QStringLiteral("%1 is a folder in the way of a restored file; the data folder was left "
-                                          "as it was")
+                           QStringLiteral("Папка %1 мешает восстановить файл; папка данных оставлена как "
+                                          "была")
                                .arg(existing.filePath()),
                            existing.filePath());
     }
@@ -623,7 +627,7 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
     for (int n = 1; entryExists(aside); ++n)
         aside = staging + QStringLiteral("/.replaced-%1").arg(n);
     if (!QDir().mkdir(aside))
-        return failure(Status::SwapFailed, QStringLiteral("Cannot create the folder %1").arg(aside), aside);
+        return failure(Status::SwapFailed, QStringLiteral("Не удалось создать папку %1").arg(aside), aside);
 
     struct Move
     {
@@ -675,8 +679,7 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
     if (failedMove.isEmpty()) {
         Result result;
         if (!QDir(staging).removeRecursively())
-            result.message
-                = QStringLiteral("The previous catalogue files could not all be deleted from %1").arg(staging);
+            result.message = QStringLiteral("Не все прежние файлы каталога удалось удалить из %1").arg(staging);
         return result;
     }
 
@@ -690,13 +693,14 @@ Result restoreFromStaging(const QString& stagingFolder, const QString& dataFolde
     if (stuck.isEmpty()) {
         QDir().rmdir(aside);
         return failure(Status::SwapFailed,
-                       QStringLiteral("Cannot move %1; the data folder was left as it was").arg(failedMove),
+                       QStringLiteral("Не удалось переместить %1; папка данных оставлена как была").arg(failedMove),
                        failedMove);
     }
-    return failure(Status::SwapRollbackFailed,
-                   QStringLiteral("Cannot move %1, and could not move back %2; the previous catalogue files are in %3")
-                       .arg(failedMove, stuck.join(QStringLiteral(", ")), aside),
-                   failedMove);
+    return failure(
+        Status::SwapRollbackFailed,
+        QStringLiteral("Не удалось переместить %1 и вернуть на место %2; прежние файлы каталога находятся в %3")
+            .arg(failedMove, stuck.join(QStringLiteral(", ")), aside),
+        failedMove);
 }
 
 } // namespace BackupArchive

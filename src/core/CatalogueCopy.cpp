@@ -2,6 +2,7 @@
 
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
+#include "Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,24 +107,24 @@ namespace {
     {
         QFile in(from);
         if (!in.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("Cannot open %1: %2").arg(from, in.errorString()));
+            return fail(error, QStringLiteral("Не удалось открыть %1: %2").arg(from, in.errorString()));
         QFile out(to);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(error, QStringLiteral("Cannot create %1: %2").arg(to, out.errorString()));
+            return fail(error, QStringLiteral("Не удалось создать %1: %2").arg(to, out.errorString()));
         for (;;) {
             const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
             if (n < 0)
-                return fail(error, QStringLiteral("Cannot read %1: %2").arg(from, in.errorString()));
+                return fail(error, QStringLiteral("Не удалось прочитать %1: %2").arg(from, in.errorString()));
             if (n == 0)
                 break;
             if (out.write(buffer.data(), n) != n)
-                return fail(error, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+                return fail(error, QStringLiteral("Не удалось записать %1: %2").arg(to, out.errorString()));
             done += n;
             if (progress && !progress(done, total))
-                return fail(error, QStringLiteral("The copy was cancelled"));
+                return fail(error, QStringLiteral("Копирование прервано"));
         }
         if (!out.flush())
-            return fail(error, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()));
+            return fail(error, QStringLiteral("Не удалось записать %1: %2").arg(to, out.errorString()));
         return true;
     }
 
@@ -150,23 +151,23 @@ namespace {
             sqlite3_close_v2(source);
         };
         auto engineFailure = [&](sqlite3* db, const QString& what) {
-            const QString message = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db)));
+            const QString message = QStringLiteral("%1: %2").arg(what, Database::failureText(db));
             closeBoth();
             return fail(error, message);
         };
         // Read-only: the copy must not change the journal mode or anything else of the live file.
         if (sqlite3_open_v2(QFile::encodeName(file.from).constData(), &source, SQLITE_OPEN_READONLY, nullptr)
             != SQLITE_OK)
-            return engineFailure(source, QStringLiteral("Cannot open %1").arg(file.from));
+            return engineFailure(source, QStringLiteral("Не удалось открыть %1").arg(file.from));
         sqlite3_busy_timeout(source, 5000);
         if (sqlite3_open_v2(QFile::encodeName(file.to).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr)
             != SQLITE_OK)
-            return engineFailure(copy, QStringLiteral("Cannot create %1").arg(file.to));
+            return engineFailure(copy, QStringLiteral("Не удалось создать %1").arg(file.to));
 
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
         if (!backup)
-            return engineFailure(copy, QStringLiteral("Cannot copy %1").arg(file.from));
+            return engineFailure(copy, QStringLiteral("Не удалось скопировать %1").arg(file.from));
         const qint64 startDone = done;
         const qint64 fileSize = QFileInfo(file.from).size();
         int rc = SQLITE_OK;
@@ -187,17 +188,19 @@ namespace {
         sqlite3_backup_finish(backup);
         if (cancelled) {
             closeBoth();
-            return fail(error, QStringLiteral("The copy was cancelled"));
+            return fail(error, QStringLiteral("Копирование прервано"));
         }
         if (rc != SQLITE_DONE)
-            return engineFailure(copy, QStringLiteral("Cannot copy %1").arg(file.from));
+            return engineFailure(copy, QStringLiteral("Не удалось скопировать %1").arg(file.from));
         // The pages came with the live file's journal mode; the copy is to be a file of its own.
         char* message = nullptr;
         if (sqlite3_exec(copy, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &message) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(copy));
+            const QString why = message
+                ? Database::failureText(sqlite3_extended_errcode(copy), QString::fromUtf8(message))
+                : Database::failureText(copy);
             sqlite3_free(message);
             closeBoth();
-            return fail(error, QStringLiteral("Cannot finish %1: %2").arg(file.to, why));
+            return fail(error, QStringLiteral("Не удалось завершить %1: %2").arg(file.to, why));
         }
         closeBoth();
         done = startDone + fileSize;
@@ -208,7 +211,7 @@ namespace {
     {
         for (const QString& folder : plan.folders) {
             if (!QDir().mkpath(folder))
-                return fail(error, QStringLiteral("Cannot create the folder %1").arg(folder));
+                return fail(error, QStringLiteral("Не удалось создать папку %1").arg(folder));
         }
         std::vector<char> buffer(static_cast<size_t>(BackupArchive::BlockSize));
         qint64 done = 0;
@@ -219,7 +222,7 @@ namespace {
                 return false;
         }
         if (progress && !progress(plan.total, plan.total))
-            return fail(error, QStringLiteral("The copy was cancelled"));
+            return fail(error, QStringLiteral("Копирование прервано"));
         return true;
     }
 
@@ -264,11 +267,11 @@ namespace {
         for (const QString& folder : std::as_const(folders)) {
             const QFileInfo existing(target + QLatin1Char('/') + folder);
             if ((existing.exists() || existing.isSymLink()) && !existing.isDir())
-                return fail(error, QStringLiteral("%1 exists and is not a folder").arg(existing.filePath()));
+                return fail(error, QStringLiteral("%1 существует и не является папкой").arg(existing.filePath()));
         }
         for (const QString& file : std::as_const(files)) {
             if (isRealFolder(target + QLatin1Char('/') + file))
-                return fail(error, QStringLiteral("%1 is a folder").arg(target + QLatin1Char('/') + file));
+                return fail(error, QStringLiteral("%1 является папкой").arg(target + QLatin1Char('/') + file));
         }
 
         struct Move
@@ -290,7 +293,7 @@ namespace {
         auto undoneFailure = [&](const QString& message) {
             undo();
             return fail(error,
-                        *keepStaging ? message + QStringLiteral("; replaced files were left in ") + aside : message);
+                        *keepStaging ? message + QStringLiteral("; заменённые файлы оставлены в ") + aside : message);
         };
         auto move = [&](const QString& from, const QString& to) {
             if (!QDir().rename(from, to))
@@ -304,7 +307,7 @@ namespace {
             if (QFileInfo(path).isDir())
                 continue;
             if (!QDir().mkdir(path))
-                return undoneFailure(QStringLiteral("Cannot create the folder %1").arg(path));
+                return undoneFailure(QStringLiteral("Не удалось создать папку %1").arg(path));
             createdFolders.append(path);
         }
         for (const QString& file : std::as_const(files)) {
@@ -312,10 +315,10 @@ namespace {
             if (entryExists(current)) {
                 const QString away = aside + QLatin1Char('/') + file;
                 if (!QDir().mkpath(QFileInfo(away).absolutePath()) || !move(current, away))
-                    return undoneFailure(QStringLiteral("Cannot replace %1").arg(current));
+                    return undoneFailure(QStringLiteral("Не удалось заменить %1").arg(current));
             }
             if (!move(staging + QLatin1Char('/') + file, current))
-                return undoneFailure(QStringLiteral("Cannot move the copy of %1 into place").arg(file));
+                return undoneFailure(QStringLiteral("Не удалось поставить копию %1 на место").arg(file));
         }
         return true;
     }
@@ -326,12 +329,13 @@ QString createStagingFolder(const QString& parentFolder, QString* error)
 {
     const QString parent = cleanAbsolute(parentFolder);
     if (!QDir().mkpath(parent)) {
-        fail(error, QStringLiteral("Cannot create the folder %1").arg(parent));
+        fail(error, QStringLiteral("Не удалось создать папку %1").arg(parent));
         return {};
     }
     QTemporaryDir staging(parent + QStringLiteral("/.diskarium-staging-XXXXXX"));
     if (!staging.isValid()) {
-        fail(error, QStringLiteral("Cannot create a staging folder in %1: %2").arg(parent, staging.errorString()));
+        fail(error,
+             QStringLiteral("Не удалось создать промежуточную папку в %1: %2").arg(parent, staging.errorString()));
         return {};
     }
     staging.setAutoRemove(false);
@@ -346,10 +350,10 @@ bool saveCopy(const QString& dataFolder, const QString& targetFolder, bool withT
     // Into the data folder itself the copy would replace the open catalogue file under the engine's
     // feet; into a folder inside it the Images tree would copy into itself.
     if (target == data || target.startsWith(data + QLatin1Char('/')))
-        return fail(error, QStringLiteral("The target folder is the data folder or lies inside it"));
+        return fail(error, QStringLiteral("Папка назначения совпадает с папкой данных или лежит внутри неё"));
     const QString database = data + QLatin1Char('/') + Catalogue::DatabaseFileName;
     if (!QFileInfo(database).isFile())
-        return fail(error, QStringLiteral("%1 does not exist").arg(database));
+        return fail(error, QStringLiteral("%1 не существует").arg(database));
 
     const QString staging = createStagingFolder(target, error);
     if (staging.isEmpty())
@@ -389,9 +393,9 @@ bool stageCopy(const QString& sourceFolder, const QString& dataFolder, Templates
     const QString staging = cleanAbsolute(stagingFolder);
     const QString database = source + QLatin1Char('/') + Catalogue::DatabaseFileName;
     if (!QFileInfo(database).isFile())
-        return fail(error, QStringLiteral("%1 does not exist").arg(database));
+        return fail(error, QStringLiteral("%1 не существует").arg(database));
     if (!QFileInfo(source + QStringLiteral("/Images")).isDir())
-        return fail(error, QStringLiteral("%1 has no Images folder").arg(source));
+        return fail(error, QStringLiteral("В %1 нет папки Images").arg(source));
 
     Plan plan;
     plan.addFile(database, staging + QLatin1Char('/') + Catalogue::DatabaseFileName, QFileInfo(database).size());
@@ -442,7 +446,7 @@ bool completeStaging(const QString& stagingFolder, QString* error)
     for (const char* folder : { "Presets", "Images/Content", "Templates" }) {
         const QString path = staging + QLatin1Char('/') + QLatin1String(folder);
         if (!QDir().mkpath(path) || !isRealFolder(path))
-            return fail(error, QStringLiteral("Cannot create the folder %1").arg(path));
+            return fail(error, QStringLiteral("Не удалось создать папку %1").arg(path));
     }
     return true;
 }
@@ -451,13 +455,13 @@ bool verifyStagedCatalogue(const QString& stagingFolder, QString* error)
 {
     const QString file = cleanAbsolute(stagingFolder) + QLatin1Char('/') + Catalogue::DatabaseFileName;
     if (!QFileInfo(file).isFile())
-        return fail(error, QStringLiteral("The copy holds no catalogue file %1").arg(Catalogue::DatabaseFileName));
+        return fail(error, QStringLiteral("В копии нет файла каталога %1").arg(Catalogue::DatabaseFileName));
     BaseDataModule module;
     QString why;
     const bool ok = module.openDatabase(file, &why);
     module.closeDatabase();
     if (!ok)
-        return fail(error, QStringLiteral("The copy's catalogue file does not open: %1").arg(why));
+        return fail(error, QStringLiteral("Файл каталога в копии не открывается: %1").arg(why));
     return true;
 }
 

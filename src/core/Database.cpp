@@ -31,7 +31,7 @@ bool Database::open(const QString& path, OpenMode mode, QString* error)
     const QByteArray utf8 = path.toUtf8();
     int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        QString message = db ? failureText(db) : failureText(SQLITE_NOMEM, QString());
         sqlite3_close(db);
         return fail(message);
     }
@@ -41,7 +41,7 @@ bool Database::open(const QString& path, OpenMode mode, QString* error)
     sqlite3_busy_timeout(m_db, 5000);
     if (!registerLikeFunctions(m_db)) {
         close();
-        return fail(QStringLiteral("cannot register LIKE"));
+        return fail(QStringLiteral("Не удалось подключить к базе данных функцию сравнения LIKE"));
     }
     // A confirmed write must survive a crash of the program and a power cut right after it. With a
     // rollback journal that takes EXTRA: the folder is synced after the journal is deleted, or the
@@ -106,7 +106,7 @@ bool Database::exec(const QString& sql, QString* error)
 {
     if (!m_db) {
         if (error)
-            *error = QStringLiteral("database is not open");
+            *error = QStringLiteral("База данных не открыта");
         return false;
     }
     char* message = nullptr;
@@ -114,7 +114,7 @@ bool Database::exec(const QString& sql, QString* error)
     int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+            *error = failureText(rc, QString::fromUtf8(message ? message : sqlite3_errstr(rc)));
         sqlite3_free(message);
         return false;
     }
@@ -133,20 +133,71 @@ int Database::changes() const
 
 QString Database::lastError() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+    return m_db ? failureText(m_db) : QString();
+}
+
+QString Database::failureText(int resultCode, const QString& engineText)
+{
+    QString what;
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        what = QStringLiteral("база данных занята другой программой или другим подключением");
+        break;
+    case SQLITE_NOMEM:
+        what = QStringLiteral("не хватает памяти");
+        break;
+    case SQLITE_READONLY:
+        what = QStringLiteral("база данных доступна только для чтения");
+        break;
+    case SQLITE_IOERR:
+        what = QStringLiteral("ошибка чтения или записи файла базы данных");
+        break;
+    case SQLITE_CORRUPT:
+        what = QStringLiteral("файл базы данных повреждён");
+        break;
+    case SQLITE_FULL:
+        what = QStringLiteral("на диске нет места");
+        break;
+    case SQLITE_CANTOPEN:
+        what = QStringLiteral("не удалось открыть файл базы данных");
+        break;
+    case SQLITE_CONSTRAINT:
+        what = QStringLiteral("запись нарушает ограничение базы данных");
+        break;
+    case SQLITE_TOOBIG:
+        what = QStringLiteral("значение слишком велико");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        what = QStringLiteral("нет доступа к базе данных");
+        break;
+    case SQLITE_NOTADB:
+        what = QStringLiteral("файл не является базой данных");
+        break;
+    default:
+        what = QStringLiteral("ошибка базы данных");
+        break;
+    }
+    return engineText.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, engineText);
+}
+
+QString Database::failureText(sqlite3* db)
+{
+    return failureText(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 Statement::Statement(Database& db, const QString& sql)
     : m_db(db.handle())
 {
     if (!m_db) {
-        m_error = QStringLiteral("database is not open");
+        m_error = QStringLiteral("База данных не открыта");
         return;
     }
     const QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_error = Database::failureText(m_db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
@@ -204,7 +255,7 @@ bool Statement::bind(int index, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_error = Database::failureText(m_db);
         return false;
     }
     return true;
@@ -240,7 +291,7 @@ bool Statement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        m_error = Database::failureText(m_db);
     return false;
 }
 

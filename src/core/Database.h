@@ -45,6 +45,12 @@ public:
     /// Runs a statement and gives the first column of its first row as text (empty without a row).
     bool queryText(const QString& sql, QString* result, QString* error = nullptr);
 
+    /// A failure of the engine as the user reads it: what went wrong in Russian, then the engine's own
+    /// English text in brackets for anyone who has to look further.
+    static QString failureText(int resultCode, const QString& engineText);
+    /// failureText() of the latest failure on a connection.
+    static QString failureText(sqlite3* db);
+
 private:
     sqlite3* m_db = nullptr;
     QString m_path;

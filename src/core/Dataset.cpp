@@ -844,7 +844,7 @@ bool Dataset::setSort(const QString& order, QString* error)
         const int index = fieldIndex(name);
         if (index < 0) {
             if (error)
-                *error = QStringLiteral("no field %1").arg(name);
+                *error = QStringLiteral("нет поля %1").arg(name);
             return false;
         }
         fields.emplace_back(index, descending);

@@ -95,7 +95,7 @@ bool GridExcelExport::startSheet()
     const QByteArray name = (QStringLiteral("Лист") + QString::number(m_sheetCount)).toUtf8();
     m_sheet = workbook_add_worksheet(m_workbook, name.constData());
     if (!m_sheet) {
-        handleExportError(Status::DocumentError, QStringLiteral("Cannot add worksheet %1").arg(m_sheetCount));
+        handleExportError(Status::DocumentError, QStringLiteral("Не удалось добавить лист %1").arg(m_sheetCount));
         return false;
     }
     if (m_orientation == Orientation::Landscape)
@@ -112,7 +112,7 @@ bool GridExcelExport::startSheet()
         if (rc != LXW_NO_ERROR) {
             handleExportError(
                 Status::ValueError,
-                QStringLiteral("Cannot write the title of column %1: %2").arg(c + 1).arg(libraryError(rc)));
+                QStringLiteral("Не удалось записать заголовок столбца %1: %2").arg(c + 1).arg(libraryError(rc)));
         }
         // Titles are bold, hence a little wider than their letters.
         m_widest[c] = int(title.size()) + 1;
@@ -186,9 +186,11 @@ bool GridExcelExport::writeRow(int row, int sheetRow)
             break;
         }
         if (rc != LXW_NO_ERROR) {
-            handleExportError(
-                Status::ValueError,
-                QStringLiteral("Cannot write row %1, column %2: %3").arg(row + 1).arg(c + 1).arg(libraryError(rc)));
+            handleExportError(Status::ValueError,
+                              QStringLiteral("Не удалось записать строку %1, столбец %2: %3")
+                                  .arg(row + 1)
+                                  .arg(c + 1)
+                                  .arg(libraryError(rc)));
             ok = false;
             if (mustStop())
                 return false;
@@ -211,7 +213,7 @@ bool GridExcelExport::writeDocument()
     m_visible = visibleColumns();
     if (m_visible.size() > size_t(LXW_COL_MAX)) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("A worksheet holds at most %1 columns, the list has %2")
+                          QStringLiteral("На листе помещается не больше %1 столбцов, а в списке их %2")
                               .arg(LXW_COL_MAX)
                               .arg(m_visible.size()));
         return false;
@@ -219,7 +221,7 @@ bool GridExcelExport::writeDocument()
     m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid()) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot create a temporary folder: %1").arg(m_folder->errorString()));
+                          QStringLiteral("Не удалось создать временную папку: %1").arg(m_folder->errorString()));
         return false;
     }
     m_folderName = QFile::encodeName(m_folder->path());
@@ -230,7 +232,7 @@ bool GridExcelExport::writeDocument()
     options.use_zip64 = LXW_FALSE;
     m_workbook = workbook_new_opt(QFile::encodeName(m_workbookPath).constData(), &options);
     if (!m_workbook) {
-        handleExportError(Status::DocumentError, QStringLiteral("Cannot start the workbook"));
+        handleExportError(Status::DocumentError, QStringLiteral("Не удалось начать книгу"));
         return false;
     }
     m_titleFormat = workbook_add_format(m_workbook);
@@ -272,14 +274,13 @@ bool GridExcelExport::saveDocument()
         reportProgress(0, rows, rows, caption());
     const lxw_error rc = closing.get();
     if (rc != LXW_NO_ERROR) {
-        handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot assemble the workbook: %1").arg(libraryError(rc)));
+        handleExportError(Status::DocumentError, QStringLiteral("Не удалось собрать книгу: %1").arg(libraryError(rc)));
         return false;
     }
     QFile package(m_workbookPath);
     if (!package.open(QIODevice::ReadOnly)) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot read back the workbook: %1").arg(package.errorString()));
+                          QStringLiteral("Не удалось прочитать собранную книгу: %1").arg(package.errorString()));
         return false;
     }
     return copyToDevice(&package);

@@ -105,7 +105,7 @@ bool GridExport::runExport()
         m_lastExceptionMessage.clear();
         m_status = Status::Ok;
         handleExportError(Status::WriteError,
-                          QStringLiteral("Cannot create %1: %2").arg(m_fileName, file.errorString()));
+                          QStringLiteral("Не удалось создать файл %1: %2").arg(m_fileName, file.errorString()));
         return false;
     }
     if (!runExport(&file)) {
@@ -114,7 +114,7 @@ bool GridExport::runExport()
     }
     if (!file.commit()) {
         handleExportError(Status::WriteError,
-                          QStringLiteral("Cannot write %1: %2").arg(m_fileName, file.errorString()));
+                          QStringLiteral("Не удалось записать файл %1: %2").arg(m_fileName, file.errorString()));
         return false;
     }
     return true;
@@ -128,11 +128,12 @@ bool GridExport::runExport(QIODevice* device)
     m_sourceChanged = false;
     m_columns.clear();
     if (!m_dataset || !m_dataset->isOpen()) {
-        handleExportError(Status::NoDataset, QStringLiteral("No list to export: the dataset is missing or closed"));
+        handleExportError(Status::NoDataset,
+                          QStringLiteral("Нет списка для экспорта: набор данных отсутствует или закрыт"));
         return false;
     }
     if (!device || !device->isWritable()) {
-        handleExportError(Status::WriteError, QStringLiteral("The target is not open for writing"));
+        handleExportError(Status::WriteError, QStringLiteral("Файл назначения не открыт для записи"));
         return false;
     }
     buildColumnList();
@@ -177,7 +178,7 @@ bool GridExport::walkRecords(const std::function<bool(int row)>& writeRecord)
     int row = 0;
     while (row < count && !m_stop) {
         if (m_sourceChanged || !m_dataset) {
-            handleExportError(Status::SourceChanged, QStringLiteral("The list changed while it was being exported"));
+            handleExportError(Status::SourceChanged, QStringLiteral("Список изменился во время экспорта"));
             break;
         }
         if (!writeRecord(row))
@@ -190,7 +191,7 @@ bool GridExport::walkRecords(const std::function<bool(int row)>& writeRecord)
         if (!reportProgress(0, n, position, m_caption) && row < count)
             row = count - 1;
         if (m_sourceChanged) {
-            handleExportError(Status::SourceChanged, QStringLiteral("The list changed while it was being exported"));
+            handleExportError(Status::SourceChanged, QStringLiteral("Список изменился во время экспорта"));
             break;
         }
     }
@@ -223,7 +224,7 @@ bool GridExport::writeToDevice(const QByteArray& bytes)
         const qint64 wrote = m_device->write(bytes.constData() + done, bytes.size() - done);
         if (wrote <= 0) {
             handleExportError(Status::WriteError,
-                              QStringLiteral("Cannot write the export: %1").arg(m_device->errorString()));
+                              QStringLiteral("Не удалось записать экспорт: %1").arg(m_device->errorString()));
             return false;
         }
         done += wrote;
@@ -236,14 +237,14 @@ bool GridExport::copyToDevice(QIODevice* source)
     constexpr qint64 BlockSize = 256 * 1024;
     if (!source->seek(0)) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot read back the document: %1").arg(source->errorString()));
+                          QStringLiteral("Не удалось прочитать собранный документ: %1").arg(source->errorString()));
         return false;
     }
     while (!source->atEnd()) {
         const QByteArray block = source->read(BlockSize);
         if (block.isEmpty()) {
             handleExportError(Status::DocumentError,
-                              QStringLiteral("Cannot read back the document: %1").arg(source->errorString()));
+                              QStringLiteral("Не удалось прочитать собранный документ: %1").arg(source->errorString()));
             return false;
         }
         if (!writeToDevice(block))

@@ -202,7 +202,7 @@ bool GridWordExport::writePart(const QString& name, const QByteArray& xml)
     if (m_zip->addFile(name, xml))
         return true;
     handleExportError(Status::DocumentError,
-                      QStringLiteral("Cannot assemble the document: %1").arg(m_zip->errorString()));
+                      QStringLiteral("Не удалось собрать документ: %1").arg(m_zip->errorString()));
     return false;
 }
 
@@ -214,7 +214,7 @@ bool GridWordExport::flushTable(bool force)
     m_pending.clear();
     if (!ok)
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot assemble the document: %1").arg(m_zip->errorString()));
+                          QStringLiteral("Не удалось собрать документ: %1").arg(m_zip->errorString()));
     return ok;
 }
 
@@ -225,14 +225,14 @@ bool GridWordExport::writeDocument()
     m_package = std::make_unique<QTemporaryFile>();
     if (!m_package->open()) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot create a temporary file: %1").arg(m_package->errorString()));
+                          QStringLiteral("Не удалось создать временный файл: %1").arg(m_package->errorString()));
         return false;
     }
     m_zip = std::make_unique<ZipWriter>(m_package.get());
     m_zip->setTimestamp(now);
     if (!m_zip->open()) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot assemble the document: %1").arg(m_zip->errorString()));
+                          QStringLiteral("Не удалось собрать документ: %1").arg(m_zip->errorString()));
         return false;
     }
     if (!writePart(QStringLiteral("[Content_Types].xml"), contentTypesXml())
@@ -245,7 +245,7 @@ bool GridWordExport::writeDocument()
         return false;
     if (!m_zip->beginFile(QStringLiteral("word/document.xml"))) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot assemble the document: %1").arg(m_zip->errorString()));
+                          QStringLiteral("Не удалось собрать документ: %1").arg(m_zip->errorString()));
         return false;
     }
 
@@ -313,7 +313,7 @@ bool GridWordExport::writeDocument()
         return false;
     if (!m_zip->endFile() || !m_zip->close()) {
         handleExportError(Status::DocumentError,
-                          QStringLiteral("Cannot assemble the document: %1").arg(m_zip->errorString()));
+                          QStringLiteral("Не удалось собрать документ: %1").arg(m_zip->errorString()));
         return false;
     }
     return result;

@@ -648,7 +648,7 @@ void Parser::run()
         for (; m_pos < m_size; ++m_pos) {
             const char c = m_data[m_pos];
             if (c != ' ' && c != '\r' && c != '\n' && c != '\t' && c != '\0') {
-                damage(QStringLiteral("text after the end of the RTF document"));
+                damage(QStringLiteral("текст после конца документа RTF"));
                 break;
             }
         }
@@ -656,7 +656,7 @@ void Parser::run()
     }
     if (m_stack.empty())
         return;
-    damage(QStringLiteral("the RTF document ends before its closing brace"));
+    damage(QStringLiteral("документ RTF обрывается до закрывающей скобки"));
     flushText();
     finishDocument(top());
 }
@@ -666,7 +666,7 @@ void Parser::openGroup()
     m_unicodeSkipLeft = 0;
     if (m_overflowDepth > 0 || int(m_stack.size()) >= RtfReader::MaxGroupDepth) {
         ++m_overflowDepth;
-        damage(QStringLiteral("RTF groups are nested too deeply"));
+        damage(QStringLiteral("группы RTF вложены слишком глубоко"));
         return;
     }
     if (m_stack.empty()) {
@@ -709,7 +709,7 @@ void Parser::closeGroup()
 void Parser::controlSequence()
 {
     if (m_pos >= m_size) {
-        damage(QStringLiteral("the RTF document ends inside a control word"));
+        damage(QStringLiteral("документ RTF обрывается внутри управляющего слова"));
         return;
     }
     const char c = m_data[m_pos];
@@ -1169,7 +1169,7 @@ void Parser::skipBinary(bool hasParam, int param)
 {
     const qsizetype length = hasParam && param > 0 ? param : 0;
     if (length > m_size - m_pos) {
-        damage(QStringLiteral("the RTF document ends inside binary data"));
+        damage(QStringLiteral("документ RTF обрывается внутри двоичных данных"));
         m_pos = m_size;
         return;
     }
@@ -1367,7 +1367,7 @@ bool RtfReader::readRtf(const QByteArray& data, bool rawUtf8, QTextDocument* doc
     m_errorString.clear();
     if (!document) {
         m_status = Status::Damaged;
-        m_errorString = QStringLiteral("no document to read into");
+        m_errorString = QStringLiteral("нет документа для чтения");
         return false;
     }
     // Loading a comment is not an edit the user could undo.
@@ -1394,7 +1394,7 @@ bool RtfReader::readPlainText(const QString& text, QTextDocument* document)
     m_errorString.clear();
     if (!document) {
         m_status = Status::Damaged;
-        m_errorString = QStringLiteral("no document to read into");
+        m_errorString = QStringLiteral("нет документа для чтения");
         return false;
     }
     const bool undo = document->isUndoRedoEnabled();
@@ -1409,7 +1409,7 @@ bool RtfReader::read(QIODevice* device, QTextDocument* document)
 {
     if (!device || !device->isReadable()) {
         m_status = Status::Damaged;
-        m_errorString = QStringLiteral("the RTF source cannot be read");
+        m_errorString = QStringLiteral("не удалось прочитать RTF");
         return false;
     }
     const QByteArray data = device->read(MaxDeviceBytes);
@@ -1417,7 +1417,7 @@ bool RtfReader::read(QIODevice* device, QTextDocument* document)
     read(data, document);
     if (tooLarge) {
         m_status = Status::Damaged;
-        m_errorString = QStringLiteral("the RTF source is larger than %1 bytes").arg(MaxDeviceBytes);
+        m_errorString = QStringLiteral("RTF больше %1 байт").arg(MaxDeviceBytes);
     }
     return m_status != Status::Damaged;
 }

@@ -457,7 +457,7 @@ bool RtfWriter::write(const QTextDocument& document, QIODevice* device)
 {
     m_errorString.clear();
     if (!device || !device->isWritable()) {
-        m_errorString = QStringLiteral("the RTF target is not open for writing");
+        m_errorString = QStringLiteral("файл RTF не открыт для записи");
         return false;
     }
     const QByteArray rtf = DocumentWriter(document).run();
@@ -480,7 +480,7 @@ bool RtfWriter::writeFile(const QTextDocument& document, const QString& path)
     // The file is replaced only once it is complete; a read-only file stays as it is, as the user set it.
     const QFileInfo info(path);
     if (info.exists() && (!info.isFile() || !info.isWritable())) {
-        m_errorString = QStringLiteral("%1 cannot be written").arg(path);
+        m_errorString = QStringLiteral("не удалось записать %1").arg(path);
         return false;
     }
     QSaveFile file(path);

@@ -1,5 +1,6 @@
 #include "ZipWriter.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <zip.h>
@@ -73,11 +74,12 @@ bool ZipWriter::fail(const QString& what, int code)
 {
     m_failed = true;
     const QString device = m_device->errorString();
-    m_error = QStringLiteral("%1 (zip error %2%3)")
+    m_error = QStringLiteral("%1 (ошибка zip %2%3)")
                   .arg(what)
                   .arg(code)
-                  .arg(device.isEmpty() || device == QLatin1String("Unknown error") ? QString()
-                                                                                    : QStringLiteral(", ") + device);
+                  .arg(device.isEmpty() || device == QCoreApplication::translate("QIODevice", "Unknown error")
+                           ? QString()
+                           : QStringLiteral(", ") + device);
     return false;
 }
 
@@ -94,7 +96,7 @@ bool ZipWriter::open()
     functions.opaque = m_device;
     m_zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
     if (!m_zip)
-        return fail(QStringLiteral("Cannot start the zip package"), 0);
+        return fail(QStringLiteral("Не удалось начать архив zip"), 0);
     return true;
 }
 
@@ -115,7 +117,7 @@ bool ZipWriter::beginFile(const QString& name)
                                            0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, 0);
     if (rc != ZIP_OK)
-        return fail(QStringLiteral("Cannot start the entry %1").arg(name), rc);
+        return fail(QStringLiteral("Не удалось начать запись %1 архива zip").arg(name), rc);
     m_inFile = true;
     return true;
 }
@@ -128,7 +130,7 @@ bool ZipWriter::write(const QByteArray& data)
         return true;
     const int rc = zipWriteInFileInZip(static_cast<zipFile>(m_zip), data.constData(), unsigned(data.size()));
     if (rc != ZIP_OK)
-        return fail(QStringLiteral("Cannot write into the zip package"), rc);
+        return fail(QStringLiteral("Не удалось записать в архив zip"), rc);
     return true;
 }
 
@@ -139,7 +141,7 @@ bool ZipWriter::endFile()
     m_inFile = false;
     const int rc = zipCloseFileInZip(static_cast<zipFile>(m_zip));
     if (rc != ZIP_OK)
-        return fail(QStringLiteral("Cannot complete a zip entry"), rc);
+        return fail(QStringLiteral("Не удалось завершить запись архива zip"), rc);
     return true;
 }
 
@@ -157,6 +159,6 @@ bool ZipWriter::close()
     if (m_failed)
         return false;
     if (rc != ZIP_OK)
-        return fail(QStringLiteral("Cannot write the zip directory"), rc);
+        return fail(QStringLiteral("Не удалось записать оглавление архива zip"), rc);
     return true;
 }
