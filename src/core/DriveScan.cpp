@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -235,6 +236,41 @@ Listing listRoot(const QString& root, int nameSize, const std::function<void()>&
     return listing;
 }
 
+namespace {
+
+    // Writes content items in one transaction (a commit per item waits for the disk each time), with the
+    // movie table left closed meanwhile rather than following every item on the way. work() returns the
+    // keys of the items it wrote or removed; their picture files go once the rows are committed, since
+    // a picture left under such a key belongs to no item of this disk.
+    bool changeContents(BaseDataModule* data, const QString& dataFolder, QString* error,
+                        const std::function<bool(QList<qint64>* keys, QString* error)>& work)
+    {
+        Dataset* con = data->conTable();
+        Dataset* movie = data->movieTable();
+        Database& db = data->database();
+        if (!db.beginTransaction(error))
+            return false;
+        const bool movieOpen = movie->isOpen();
+        movie->close();
+        QList<qint64> keys;
+        const bool ok = work(&keys, error) && db.commit(error);
+        if (!ok) {
+            con->cancel();
+            db.rollback();
+            // The rows in memory are those the rolled-back statements wrote.
+            con->reopen();
+        }
+        if (movieOpen)
+            movie->open();
+        if (!ok)
+            return false;
+        for (const qint64 key : keys)
+            PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
+        return true;
+    }
+
+} // namespace
+
 bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStringList& names, QString* error)
 {
     Dataset* con = data->conTable();
@@ -242,77 +278,42 @@ bool addContentItems(BaseDataModule* data, const QString& dataFolder, const QStr
         return false;
     if (names.isEmpty())
         return true;
-    Database& db = data->database();
-    if (!db.beginTransaction(error))
-        return false;
-    const QString content = QStringLiteral("Content");
-    // A new item has no movie row: the movie table need not follow every item on the way.
-    Dataset* movie = data->movieTable();
-    const bool movieOpen = movie->isOpen();
-    movie->close();
-    bool ok = true;
-    QList<qint64> keys;
-    keys.reserve(names.size());
-    for (const QString& name : names) {
-        ok = con->append(error) && con->setValue(content, name) && con->post(error);
-        if (!ok)
-            break;
-        keys.append(con->value(QStringLiteral("Key")).toLongLong());
-    }
-    ok = ok && db.commit(error);
-    if (!ok) {
-        con->cancel();
-        db.rollback();
-        // The rows in memory are those the rolled-back statements wrote.
-        con->reopen();
-    }
-    if (movieOpen)
-        movie->open();
-    if (!ok)
-        return false;
-    for (const qint64 key : keys)
-        PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
-    return true;
+    return changeContents(data, dataFolder, error, [&](QList<qint64>* keys, QString* why) {
+        const QString content = QStringLiteral("Content");
+        keys->reserve(names.size());
+        for (const QString& name : names) {
+            if (!con->append(why) || !con->setValue(content, name) || !con->post(why))
+                return false;
+            keys->append(con->value(QStringLiteral("Key")).toLongLong());
+        }
+        return true;
+    });
 }
 
 bool clearContentItems(BaseDataModule* data, const QString& dataFolder, QString* error)
 {
     Dataset* con = data->conTable();
-    Dataset* movie = data->movieTable();
     if (con->isEmpty())
         return true;
     Database& db = data->database();
-    if (!db.beginTransaction(error))
-        return false;
-    // One commit for the lot: a commit per item waits for the disk each time. The movie table is
-    // not made to follow every item on the way; each item's movie rows go by its key.
-    const bool movieOpen = movie->isOpen();
-    movie->close();
-    QList<qint64> keys;
-    bool ok = true;
-    while (ok && !con->isEmpty()) {
-        const qint64 key = con->value(QStringLiteral("Key")).toLongLong();
-        Statement movies(db, QStringLiteral("DELETE FROM \"%1\" WHERE \"ConKey\" = ?").arg(Catalogue::MovieTableName));
-        movies.bind(1, key);
-        ok = movies.exec();
-        if (!ok && error)
-            *error = movies.error();
-        ok = ok && con->remove(error);
-        if (ok)
-            keys.append(key);
-    }
-    ok = ok && db.commit(error);
-    if (!ok) {
-        db.rollback();
-        con->reopen();
-    }
-    if (movieOpen)
-        movie->open();
-    if (!ok)
-        return false;
-    for (const qint64 key : keys)
-        PictureFiles::removePicture(PictureFiles::contentPicturePath(dataFolder, key));
-    return true;
+    return changeContents(data, dataFolder, error, [&](QList<qint64>* keys, QString* why) {
+        // Each item's movie rows go by its key.
+        while (!con->isEmpty()) {
+            const qint64 key = con->value(QStringLiteral("Key")).toLongLong();
+            Statement movies(db,
+                             QStringLiteral("DELETE FROM \"%1\" WHERE \"ConKey\" = ?").arg(Catalogue::MovieTableName));
+            movies.bind(1, key);
+            if (!movies.exec()) {
+                if (why)
+                    *why = movies.error();
+                return false;
+            }
+            if (!con->remove(why))
+                return false;
+            keys->append(key);
+        }
+        return true;
+    });
 }
 
 } // namespace DriveScan
