@@ -2,8 +2,7 @@
 // disks with small comments, offscreen. Prints the time of each move onto and off the large one (the
 // information panel shows its comment), and the time to open and close the disk editor on it.
 
-#include "AppSettings.h"
-#include "Application.h"
+#include "BenchProgram.h"
 #include "BaseDataModule.h"
 #include "CatalogueModel.h"
 #include "CatalogueSchema.h"
@@ -11,7 +10,6 @@
 #include "Dataset.h"
 #include "EditForm.h"
 #include "MainForm.h"
-#include "MessageService.h"
 #include "PictureCommands.h"
 #include "RtfWriter.h"
 
@@ -84,16 +82,9 @@ int main(int argc, char* argv[])
     }
     std::printf("comment of disk 2: %.1f MB of RTF\n", double(comment.toUtf8().size()) / (1024 * 1024));
 
-    ScriptedMessageService messages;
-    MessageService::setInstance(&messages);
-    Application program({ QStringLiteral("-basepath=") + folder },
-                        std::make_unique<AppSettings>(temp.path() + QStringLiteral("/settings.ini")));
-    MainForm* form = program.mainForm();
-    form->show();
-    while (!form->isStarted())
-        QApplication::processEvents();
-    QApplication::processEvents();
-    Dataset* disks = program.dataModule()->diskQuery();
+    BenchProgram program(folder, temp.path() + QStringLiteral("/settings.ini"));
+    MainForm* form = program->mainForm();
+    Dataset* disks = program->dataModule()->diskQuery();
 
     qint64 longest = 0;
     qint64 total = 0;
@@ -113,7 +104,7 @@ int main(int argc, char* argv[])
                 double(total) / (rounds * 4), longest);
 
     disks->moveTo(1);
-    EditForm editor(program.catalogue(), form->pictureCommands(), program.settings(), form);
+    EditForm editor(program->catalogue(), form->pictureCommands(), program->settings(), form);
     const qint64 key = disks->value(QStringLiteral("Key")).toLongLong();
     for (const bool onDiskComment : { false, true }) {
         const char* tab = onDiskComment ? "on the disk's (large) comment" : "on the item's comment";
@@ -127,7 +118,5 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         std::printf("disk editor closed unchanged %s: %lld ms\n", tab, timer.elapsed());
     }
-    form->close();
-    MessageService::setInstance(nullptr);
     return 0;
 }

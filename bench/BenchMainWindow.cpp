@@ -3,14 +3,12 @@
 // sort of each list, page switches, and peak memory. Without FOLDER a catalogue of 20 000 disks x
 // 50 items is generated first.
 
-#include "AppSettings.h"
-#include "Application.h"
+#include "BenchProgram.h"
 #include "BaseDataModule.h"
 #include "CatalogueGenerator.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "MainForm.h"
-#include "MessageService.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,19 +44,12 @@ int main(int argc, char* argv[])
             return 1;
         }
     }
-    ScriptedMessageService messages;
-    MessageService::setInstance(&messages);
     QElapsedTimer timer;
     timer.start();
-    Application program({ QStringLiteral("-basepath=") + folder },
-                        std::make_unique<AppSettings>(temp.path() + QStringLiteral("/settings.ini")));
-    MainForm* form = program.mainForm();
-    form->show();
-    while (!form->isStarted())
-        QApplication::processEvents();
-    QApplication::processEvents();
+    BenchProgram program(folder, temp.path() + QStringLiteral("/settings.ini"));
+    MainForm* form = program->mainForm();
     const qint64 started = timer.elapsed();
-    BaseDataModule* data = program.dataModule();
+    BaseDataModule* data = program->dataModule();
     std::printf("open and show both lists (%d disks, %d items): %lld ms\n", data->diskQuery()->rowCount(),
                 data->conQuery()->rowCount(), started);
 
@@ -104,7 +95,5 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     std::printf("200 moves to the next disk (panel refreshed each time): %lld ms\n", timer.elapsed());
     std::printf("peak memory: %.0f MiB\n", peakMemoryMiB());
-    form->close();
-    MessageService::setInstance(nullptr);
     return 0;
 }

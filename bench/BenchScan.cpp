@@ -3,8 +3,7 @@
 // time to read the root alone, to scan it into a new disk, to scan it again clearing the items the
 // first scan added, and to close the editor with Cancel, which discards the disk with its items.
 
-#include "AppSettings.h"
-#include "Application.h"
+#include "BenchProgram.h"
 #include "BaseDataModule.h"
 #include "CatalogueModel.h"
 #include "CatalogueSchema.h"
@@ -12,7 +11,6 @@
 #include "DriveScan.h"
 #include "EditForm.h"
 #include "MainForm.h"
-#include "MessageService.h"
 #include "PictureCommands.h"
 
 #include <QAction>
@@ -60,33 +58,26 @@ int main(int argc, char* argv[])
     const DriveScan::Listing listing = DriveScan::listRoot(medium, 100);
     std::printf("root of %d entries read and sorted: %lld ms\n", int(listing.names.size()), timer.elapsed());
 
-    ScriptedMessageService messages;
-    MessageService::setInstance(&messages);
-    Application program({ QStringLiteral("-basepath=") + folder },
-                        std::make_unique<AppSettings>(temp.path() + QStringLiteral("/settings.ini")));
-    MainForm* form = program.mainForm();
-    form->show();
-    while (!form->isStarted())
-        QApplication::processEvents();
-    QApplication::processEvents();
+    BenchProgram program(folder, temp.path() + QStringLiteral("/settings.ini"));
+    MainForm* form = program->mainForm();
 
-    EditForm editor(program.catalogue(), form->pictureCommands(), program.settings(), form);
+    EditForm editor(program->catalogue(), form->pictureCommands(), program->settings(), form);
     editor.setDriveSources({ temp.path() + QStringLiteral("/no-sys"), temp.path() + QStringLiteral("/no-mounts") });
     if (!editor.beginNewDisk())
         return 1;
     editor.open();
     QApplication::processEvents();
     auto* folderItem = editor.findChild<QAction*>(QStringLiteral("FolderItem"));
-    Dataset* con = program.dataModule()->conTable();
+    Dataset* con = program->dataModule()->conTable();
 
-    messages.setNextFileName(medium);
+    program.messages().setNextFileName(medium);
     timer.start();
     folderItem->trigger();
     QApplication::processEvents();
     std::printf("scan into a new disk: %lld ms, %d items\n", timer.elapsed(), con->rowCount());
 
-    messages.setNextAnswer(QMessageBox::Yes);
-    messages.setNextFileName(medium);
+    program.messages().setNextAnswer(QMessageBox::Yes);
+    program.messages().setNextFileName(medium);
     timer.start();
     folderItem->trigger();
     QApplication::processEvents();
@@ -97,9 +88,7 @@ int main(int argc, char* argv[])
     editor.findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
     QApplication::processEvents();
     std::printf("editor closed (the new disk discarded with its items): %lld ms\n", timer.elapsed());
-    if (!messages.unexpected().isEmpty())
-        std::printf("unexpected: %s\n", qPrintable(messages.unexpected().join(QLatin1Char('|'))));
-    form->close();
-    MessageService::setInstance(nullptr);
+    if (!program.messages().unexpected().isEmpty())
+        std::printf("unexpected: %s\n", qPrintable(program.messages().unexpected().join(QLatin1Char('|'))));
     return 0;
 }
