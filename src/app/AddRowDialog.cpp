@@ -13,43 +13,43 @@
 #include <QShowEvent>
 #include <QTimer>
 
-const AddRowDialog::Spec AddRowDialog::CategorySpec = { "AddCatForm",
-                                                        "Добавление категории",
-                                                        "Категория:",
-                                                        "CatEdit",
-                                                        "Категории",
-                                                        "Category",
-                                                        "Movie",
-                                                        "Не удалось добавить категорию.",
-                                                        Catalogue::MaxCategories,
-                                                        false };
-const AddRowDialog::Spec AddRowDialog::BorrowerSpec = { "AddPeopleForm",
-                                                        "Добавление должника",
-                                                        "Имя:",
-                                                        "AddPeopleEdit",
-                                                        "Люди",
-                                                        "Name",
-                                                        nullptr,
-                                                        "Не удалось добавить должника.",
-                                                        0,
-                                                        true };
+const AddRowDialog::Wording AddRowDialog::CategoryWording = { "AddCatForm",
+                                                              "Добавление категории",
+                                                              "Категория:",
+                                                              "CatEdit",
+                                                              "Категории",
+                                                              "Category",
+                                                              "Movie",
+                                                              "Не удалось добавить категорию.",
+                                                              Catalogue::MaxCategories,
+                                                              false };
+const AddRowDialog::Wording AddRowDialog::BorrowerWording = { "AddPeopleForm",
+                                                              "Добавление должника",
+                                                              "Имя:",
+                                                              "AddPeopleEdit",
+                                                              "Люди",
+                                                              "Name",
+                                                              nullptr,
+                                                              "Не удалось добавить должника.",
+                                                              0,
+                                                              true };
 
 AddRowDialog::AddRowDialog(CatalogueModel* model, Kind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_model(model)
     , m_kind(kind)
     , m_dataset(kind == Kind::Category ? model->data()->catTable() : model->data()->peopleTable())
-    , m_spec(kind == Kind::Category ? CategorySpec : BorrowerSpec)
+    , m_wording(kind == Kind::Category ? CategoryWording : BorrowerWording)
 {
-    const Spec& spec = m_spec;
-    setObjectName(QString::fromUtf8(spec.objectName));
-    setWindowTitle(QString::fromUtf8(spec.title));
+    const Wording& wording = m_wording;
+    setObjectName(QString::fromUtf8(wording.objectName));
+    setWindowTitle(QString::fromUtf8(wording.title));
 
     m_edit = new QLineEdit(this);
-    m_edit->setObjectName(QString::fromUtf8(spec.editName));
-    m_edit->setMaxLength(Catalogue::columnSize(QString::fromUtf8(spec.table), QString::fromUtf8(spec.field)));
+    m_edit->setObjectName(QString::fromUtf8(wording.editName));
+    m_edit->setMaxLength(Catalogue::columnSize(QString::fromUtf8(wording.table), QString::fromUtf8(wording.field)));
     m_edit->setMinimumWidth(220);
-    if (spec.markField) {
+    if (wording.markField) {
         m_mark = new QCheckBox(QStringLiteral("Кино?"), this);
         m_mark->setObjectName(QStringLiteral("CatCheckBox"));
     }
@@ -59,18 +59,18 @@ AddRowDialog::AddRowDialog(CatalogueModel* model, Kind kind, QWidget* parent)
     m_cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
 
-    layOutOneLineDialog(this, QString::fromUtf8(spec.label), m_edit, m_mark, m_okButton, m_cancelButton);
+    layOutOneLineDialog(this, QString::fromUtf8(wording.label), m_edit, m_mark, m_okButton, m_cancelButton);
 
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (m_pending)
-            m_dataset->setValue(QString::fromUtf8(m_spec.field), text);
+            m_dataset->setValue(QString::fromUtf8(m_wording.field), text);
     });
     if (m_mark) {
         connect(m_mark, &QCheckBox::toggled, this, [this](bool checked) {
             if (m_pending)
-                m_dataset->setValue(QString::fromUtf8(m_spec.markField), checked);
+                m_dataset->setValue(QString::fromUtf8(m_wording.markField), checked);
         });
     }
 }
@@ -83,7 +83,7 @@ void AddRowDialog::showEvent(QShowEvent* event)
     m_edit->clear();
     if (m_mark)
         m_mark->setChecked(false);
-    if (m_spec.maxRows > 0 && m_dataset->rowCount() >= m_spec.maxRows) {
+    if (m_wording.maxRows > 0 && m_dataset->rowCount() >= m_wording.maxRows) {
         MessageService::information(this, QStringLiteral("Добавить больше десяти категогрий невозможно!"));
         // Closing from inside the showing would leave exec() waiting; close once it runs.
         QTimer::singleShot(0, this, &QDialog::reject);
@@ -92,12 +92,12 @@ void AddRowDialog::showEvent(QShowEvent* event)
     QString error;
     m_pending = m_dataset->append(&error);
     if (!m_pending) {
-        MessageService::error(this, QString::fromUtf8(m_spec.failMessage), error);
+        MessageService::error(this, QString::fromUtf8(m_wording.failMessage), error);
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
-    if (m_spec.markField)
-        m_dataset->setValue(QString::fromUtf8(m_spec.markField), false);
+    if (m_wording.markField)
+        m_dataset->setValue(QString::fromUtf8(m_wording.markField), false);
     m_edit->setFocus();
 }
 
@@ -109,13 +109,13 @@ void AddRowDialog::done(int result)
         if (result == QDialog::Accepted && !m_edit->text().trimmed().isEmpty()) {
             if (m_dataset->post(&error)) {
                 m_addedKey = m_dataset->value(QStringLiteral("Key"));
-                if (m_spec.keepsOrder) {
+                if (m_wording.keepsOrder) {
                     m_dataset->reopen();
                     m_dataset->locate(QStringLiteral("Key"), m_addedKey);
                 }
             } else {
                 m_dataset->cancel();
-                MessageService::error(this, QString::fromUtf8(m_spec.failMessage), error);
+                MessageService::error(this, QString::fromUtf8(m_wording.failMessage), error);
             }
         } else {
             m_dataset->cancel();

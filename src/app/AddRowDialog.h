@@ -2,7 +2,7 @@
 // The add-a-name dialog of the reference lists: "Добавление категории" (with its film mark) and
 // "Добавление должника". It appends a row when shown, binds the name (and the mark) to it, and
 // stores it on OK with a name that is not blank; anything else discards the row. The two uses differ
-// in their texts and control names, given as a Spec.
+// in their texts and control names, given as a Wording.
 
 #include <QDialog>
 #include <QVariant>
@@ -17,7 +17,7 @@ class AddRowDialog : public QDialog
 {
     Q_OBJECT
 public:
-    struct Spec
+    struct Wording
     {
         const char* objectName;
         const char* title;
@@ -30,8 +30,8 @@ public:
         int maxRows; ///< 0 for no limit
         bool keepsOrder; ///< the list is sorted by name: re-read it so the row goes to its place
     };
-    static const Spec CategorySpec;
-    static const Spec BorrowerSpec;
+    static const Wording CategoryWording;
+    static const Wording BorrowerWording;
 
     enum class Kind {
         Category, ///< "Добавление категории", with its film mark; at most ten categories
@@ -59,7 +59,7 @@ private:
     CatalogueModel* m_model;
     Kind m_kind;
     Dataset* m_dataset;
-    const Spec& m_spec;
+    const Wording& m_wording;
     QLineEdit* m_edit;
     QCheckBox* m_mark = nullptr;
     QPushButton* m_okButton;

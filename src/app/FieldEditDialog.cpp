@@ -13,54 +13,54 @@
 
 // A name of blanks would show as a check box without a caption, or leave the borrower lists with an
 // entry nobody can read; adding content refuses a text of blanks and editing keeps to the same rule.
-const FieldEditDialog::Spec FieldEditDialog::CategorySpec = { "CatForm",
-                                                              "Редактирование категории",
-                                                              "Категория:",
-                                                              "CatDBEdit",
-                                                              "OkCatButton",
-                                                              "CancelCatButton",
-                                                              "Категории",
-                                                              "Category",
-                                                              220,
-                                                              "Имя категории не может быть пустым!",
-                                                              "Не удалось сохранить категорию.",
-                                                              false };
-const FieldEditDialog::Spec FieldEditDialog::BorrowerSpec = { "EditPeopleForm",
-                                                              "Редактирование имени",
-                                                              "Имя:",
-                                                              "PeopleDBEdit",
-                                                              "OkPeopleButton",
-                                                              "CancelPeopleButton",
-                                                              "Люди",
-                                                              "Name",
-                                                              220,
-                                                              "Имя пользователя не может быть пустым!",
-                                                              "Не удалось сохранить имя.",
-                                                              true };
-const FieldEditDialog::Spec FieldEditDialog::ContentSpec = { "EditConForm",
-                                                             "Редактирование содержимого",
-                                                             "Содержимое:",
-                                                             "ConDBEdit",
-                                                             "OkConButton",
-                                                             "CancelConButton",
-                                                             "Содержимое",
-                                                             "Content",
-                                                             380,
-                                                             "Содержимое не может быть пустым!",
-                                                             "Не удалось сохранить содержимое.",
-                                                             false };
+const FieldEditDialog::Wording FieldEditDialog::CategoryWording = { "CatForm",
+                                                                    "Редактирование категории",
+                                                                    "Категория:",
+                                                                    "CatDBEdit",
+                                                                    "OkCatButton",
+                                                                    "CancelCatButton",
+                                                                    "Категории",
+                                                                    "Category",
+                                                                    220,
+                                                                    "Имя категории не может быть пустым!",
+                                                                    "Не удалось сохранить категорию.",
+                                                                    false };
+const FieldEditDialog::Wording FieldEditDialog::BorrowerWording = { "EditPeopleForm",
+                                                                    "Редактирование имени",
+                                                                    "Имя:",
+                                                                    "PeopleDBEdit",
+                                                                    "OkPeopleButton",
+                                                                    "CancelPeopleButton",
+                                                                    "Люди",
+                                                                    "Name",
+                                                                    220,
+                                                                    "Имя пользователя не может быть пустым!",
+                                                                    "Не удалось сохранить имя.",
+                                                                    true };
+const FieldEditDialog::Wording FieldEditDialog::ContentWording = { "EditConForm",
+                                                                   "Редактирование содержимого",
+                                                                   "Содержимое:",
+                                                                   "ConDBEdit",
+                                                                   "OkConButton",
+                                                                   "CancelConButton",
+                                                                   "Содержимое",
+                                                                   "Content",
+                                                                   380,
+                                                                   "Содержимое не может быть пустым!",
+                                                                   "Не удалось сохранить содержимое.",
+                                                                   false };
 
-const FieldEditDialog::Spec& FieldEditDialog::spec(Kind kind)
+const FieldEditDialog::Wording& FieldEditDialog::wordingOf(Kind kind)
 {
     switch (kind) {
     case Kind::Category:
-        return CategorySpec;
+        return CategoryWording;
     case Kind::Borrower:
-        return BorrowerSpec;
+        return BorrowerWording;
     case Kind::Content:
         break;
     }
-    return ContentSpec;
+    return ContentWording;
 }
 
 namespace {
@@ -83,29 +83,29 @@ FieldEditDialog::FieldEditDialog(CatalogueModel* model, Kind kind, QWidget* pare
     , m_model(model)
     , m_kind(kind)
     , m_dataset(datasetOf(model, kind))
-    , m_spec(spec(kind))
+    , m_wording(wordingOf(kind))
 {
-    const Spec& spec = m_spec;
-    setObjectName(QString::fromUtf8(spec.objectName));
-    setWindowTitle(QString::fromUtf8(spec.title));
+    const Wording& wording = m_wording;
+    setObjectName(QString::fromUtf8(wording.objectName));
+    setWindowTitle(QString::fromUtf8(wording.title));
 
     m_edit = new QLineEdit(this);
-    m_edit->setObjectName(QString::fromUtf8(spec.editName));
-    m_edit->setMaxLength(Catalogue::columnSize(QString::fromUtf8(spec.table), QString::fromUtf8(spec.field)));
-    m_edit->setMinimumWidth(spec.minimumWidth);
+    m_edit->setObjectName(QString::fromUtf8(wording.editName));
+    m_edit->setMaxLength(Catalogue::columnSize(QString::fromUtf8(wording.table), QString::fromUtf8(wording.field)));
+    m_edit->setMinimumWidth(wording.minimumWidth);
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_okButton->setObjectName(QString::fromUtf8(spec.okName));
+    m_okButton->setObjectName(QString::fromUtf8(wording.okName));
     m_okButton->setDefault(true);
     m_cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    m_cancelButton->setObjectName(QString::fromUtf8(spec.cancelName));
+    m_cancelButton->setObjectName(QString::fromUtf8(wording.cancelName));
 
-    layOutOneLineDialog(this, QString::fromUtf8(spec.label), m_edit, nullptr, m_okButton, m_cancelButton);
+    layOutOneLineDialog(this, QString::fromUtf8(wording.label), m_edit, nullptr, m_okButton, m_cancelButton);
 
     connect(m_okButton, &QPushButton::clicked, this, &FieldEditDialog::okButtonClick);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_loading)
-            m_dataset->setValue(QString::fromUtf8(m_spec.field), text);
+            m_dataset->setValue(QString::fromUtf8(m_wording.field), text);
     });
 }
 
@@ -115,7 +115,7 @@ void FieldEditDialog::showEvent(QShowEvent* event)
     if (m_dataset->state() == Dataset::State::Browse)
         m_dataset->edit();
     m_loading = true;
-    m_edit->setText(m_dataset->value(QString::fromUtf8(m_spec.field)).toString());
+    m_edit->setText(m_dataset->value(QString::fromUtf8(m_wording.field)).toString());
     m_loading = false;
     m_edit->selectAll();
     m_edit->setFocus();
@@ -124,15 +124,15 @@ void FieldEditDialog::showEvent(QShowEvent* event)
 void FieldEditDialog::okButtonClick()
 {
     if (m_edit->text().trimmed().isEmpty()) {
-        MessageService::information(this, QString::fromUtf8(m_spec.blankMessage));
+        MessageService::information(this, QString::fromUtf8(m_wording.blankMessage));
         return;
     }
     QString error;
     if (m_dataset->state() != Dataset::State::Browse && !m_dataset->post(&error)) {
-        MessageService::error(this, QString::fromUtf8(m_spec.failMessage), error);
+        MessageService::error(this, QString::fromUtf8(m_wording.failMessage), error);
         return;
     }
-    if (m_spec.keepsOrder) {
+    if (m_wording.keepsOrder) {
         const QVariant key = m_dataset->value(QStringLiteral("Key"));
         m_dataset->reopen();
         m_dataset->locate(QStringLiteral("Key"), key);

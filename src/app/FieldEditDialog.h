@@ -2,7 +2,7 @@
 // The one-field edit dialog: renames the current row of a reference list or a content item. It puts
 // the dataset's current row into edit state when shown, binds the field to its line edit, and ends
 // that pending change: stored by OK (a blank text is refused), discarded otherwise (Cancel, Escape,
-// the close box). The three uses differ only in their texts and control names, given as a Spec.
+// the close box). The three uses differ only in their texts and control names, given as a Wording.
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ class FieldEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    struct Spec
+    struct Wording
     {
         const char* objectName;
         const char* title;
@@ -30,9 +30,9 @@ public:
         const char* failMessage;
         bool keepsOrder; ///< the list is sorted by the field: re-read it so the row goes to its place
     };
-    static const Spec CategorySpec;
-    static const Spec BorrowerSpec;
-    static const Spec ContentSpec;
+    static const Wording CategoryWording;
+    static const Wording BorrowerWording;
+    static const Wording ContentWording;
 
     enum class Kind {
         Category, ///< "Редактирование категории" on CatTable's current row
@@ -57,12 +57,12 @@ private slots:
     void okButtonClick();
 
 private:
-    static const Spec& spec(Kind kind);
+    static const Wording& wordingOf(Kind kind);
 
     CatalogueModel* m_model;
     Kind m_kind;
     Dataset* m_dataset;
-    const Spec& m_spec;
+    const Wording& m_wording;
     QLineEdit* m_edit;
     QPushButton* m_okButton;
     QPushButton* m_cancelButton;
