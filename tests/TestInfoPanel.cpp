@@ -3,14 +3,17 @@
 #include "BaseDataModule.h"
 #include "Dataset.h"
 #include "GuiTestSupport.h"
+#include "InfoPanel.h"
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 
@@ -21,6 +24,9 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void contentTargetSurvivesItsMenu_data();
+    void contentTargetSurvivesItsMenu();
+    void panelRestsWhileEditorIsUp();
     void pictureFallbacks_data();
     void pictureFallbacks();
     void contentsPagePictureFallsBackToDisk();
@@ -102,6 +108,62 @@ void TestInfoPanel::startProgram()
     m_form = m_app->mainForm();
     m_data = m_app->dataModule();
     QVERIFY(m_data->isConnected());
+}
+
+void TestInfoPanel::contentTargetSurvivesItsMenu_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("its pop-up menu") << int(Qt::PopupFocusReason) << true;
+    QTest::newRow("another program") << int(Qt::ActiveWindowFocusReason) << true;
+    QTest::newRow("Tab to another control") << int(Qt::TabFocusReason) << false;
+    QTest::newRow("a click elsewhere") << int(Qt::MouseFocusReason) << false;
+}
+
+// Right-clicking a content item's picture opens the grid's menu, which takes the focus for a while;
+// the menu must still act on the item, not on the disk.
+void TestInfoPanel::contentTargetSurvivesItsMenu()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, kept);
+    picture(QStringLiteral("Images/Content/Image%1.jpg").arg(m_first), Qt::blue);
+    picture(QStringLiteral("Images/Image%1.jpg").arg(m_disk), Qt::red);
+    startProgram();
+    auto* grid = m_form->findChild<QWidget*>("ConGrid");
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(grid, &in);
+    QVERIFY(m_form->infoPanel()->contentPictureTarget());
+    QCOMPARE(m_form->findChild<QGroupBox*>("ImageGroupBox")->title(), QStringLiteral("Изображение"));
+    QFocusEvent out(QEvent::FocusOut, Qt::FocusReason(reason));
+    QApplication::sendEvent(grid, &out);
+    QCOMPARE(m_form->infoPanel()->contentPictureTarget(), kept);
+    QCOMPARE(m_form->findChild<QGroupBox*>("ImageGroupBox")->title(),
+             kept ? QStringLiteral("Изображение") : QStringLiteral("Изображение для диска"));
+}
+
+// The disk editor edits the record the panel shows: while it is up, the panel shows no picture and
+// offers no lend or return, whatever the editor does to the pictures.
+void TestInfoPanel::panelRestsWhileEditorIsUp()
+{
+    picture(QStringLiteral("Images/Image%1.jpg").arg(m_disk), Qt::red);
+    startProgram();
+    auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
+    QVERIFY(!box->isHidden());
+    QVERIFY(m_form->action("InOutButton")->isEnabled());
+    auto editor = makeEditor(m_app.get());
+    openEditorOnDisk(editor.get(), m_data, m_disk);
+    QVERIFY(box->isHidden());
+    QVERIFY(!m_form->action("InOutButton")->isEnabled());
+    // The editor's picture commands change the file, not the resting panel.
+    editor->findChild<QTabBar*>("ImageTabControl")->setCurrentIndex(0);
+    m_fixture->messages.setNextAnswer(QMessageBox::Ok);
+    editor->deleteImageButtonClick();
+    QVERIFY(box->isHidden());
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor->isVisible());
+    QVERIFY(m_form->action("InOutButton")->isEnabled());
+    // The picture is gone now, so the panel shows none when it comes back.
+    QVERIFY(box->isHidden());
 }
 
 void TestInfoPanel::pictureFallbacks_data()

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,6 +57,7 @@ InfoPanel::InfoPanel(CatalogueModel* model, ActionSet* actions, QWidget* window)
         connect(d, &Dataset::rowChanged, this, &InfoPanel::refreshComment);
     }
     connect(model, &CatalogueModel::picturesChanged, this, &InfoPanel::refreshInfoPanel);
+    connect(model, &CatalogueModel::diskEditorActiveChanged, this, &InfoPanel::refreshInfoPanel);
     connect(model, &CatalogueModel::categoriesChanged, this, [this] {
         showCategoryCaptions();
         conTableAfterScroll();
@@ -318,7 +320,10 @@ void InfoPanel::refreshInfoPanel()
     Dataset* diskQuery = data->diskQuery();
     Dataset* conQuery = data->conQuery();
     QAction* inOut = m_actions->get("InOutButton");
-    const bool active = diskQuery->isOpen() && conQuery->isOpen() && !diskQuery->isEmpty() && !conQuery->isEmpty();
+    // While the disk editor is up the panel rests: its record is being edited, and the editor shows
+    // the picture itself.
+    const bool active = diskQuery->isOpen() && conQuery->isOpen() && !diskQuery->isEmpty() && !conQuery->isEmpty()
+        && !m_model->isDiskEditorActive();
     if (!active) {
         inOut->setEnabled(false);
         m_picturePath.clear();
@@ -427,8 +432,13 @@ bool InfoPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_conGrid) {
         if (event->type() == QEvent::FocusIn)
             conGridEnter();
-        else if (event->type() == QEvent::FocusOut)
-            conGridExit();
+        else if (event->type() == QEvent::FocusOut) {
+            // The grid's own pop-up menu and a switch to another program take the focus only for a
+            // while: the item stays the picture target (its menu acts on it).
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                conGridExit();
+        }
     } else if (watched == m_comRichEdit->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         if (m_actions->get("EditButton")->isEnabled())
             m_actions->get("EditButton")->trigger();

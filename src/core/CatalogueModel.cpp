@@ -328,6 +328,14 @@ void CatalogueModel::notifyBorrowerRenamed()
     emit borrowersChanged();
 }
 
+void CatalogueModel::setDiskEditorActive(bool active)
+{
+    if (m_diskEditorActive == active)
+        return;
+    m_diskEditorActive = active;
+    emit diskEditorActiveChanged(active);
+}
+
 void CatalogueModel::notifyPicturesChanged()
 {
     emit picturesChanged();

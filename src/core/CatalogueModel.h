@@ -90,7 +90,7 @@ public:
     void notifyPicturesChanged();
     /// While the disk editor is up, category changes do not re-filter the lists under it; the editor's
     /// close re-reads them once.
-    void setDiskEditorActive(bool active) { m_diskEditorActive = active; }
+    void setDiskEditorActive(bool active);
     bool isDiskEditorActive() const { return m_diskEditorActive; }
 
 signals:
@@ -106,6 +106,8 @@ signals:
     void listFilterChanged();
     /// A picture file of a disk or content item was stored or removed.
     void picturesChanged();
+    /// The disk editor came up or went: while it is up, the main window's panel rests.
+    void diskEditorActiveChanged(bool active);
 
 private:
     bool applyContentsCondition(QString* error);
