@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -58,6 +59,7 @@ private slots:
     void mediaTypeTypedIn_data();
     void mediaTypeTypedIn();
     void inStockBoxRecordsReturn();
+    void calendarTodayAndClear();
     void lendingRecordedOnClose_data();
     void lendingRecordedOnClose();
     void failedReturnIsReported();
@@ -675,6 +677,25 @@ void TestEditForm::inStockBoxRecordsReturn()
     QCOMPARE(count("SELECT Home FROM Диски WHERE Key = ?", { lent }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Who IS NULL AND DateOut IS NULL", { lent }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM История WHERE DiskKey = ?", { lent }), 1);
+}
+
+void TestEditForm::calendarTodayAndClear()
+{
+    const qint64 disk = TestSupport::addDisk(
+        m_file, 5, "Диск", { { "Cat0", 1 }, { "Home", 0 }, { "Who", 1 }, { "DateOut", "2024-01-10" } });
+    TestSupport::addContent(m_file, disk, "Что-то");
+    startProgram();
+    openExistingDisk(disk);
+    auto* date = control<QDateEdit>("DateSelect");
+    QCOMPARE(date->date(), QDate(2024, 1, 10));
+    auto* clear = date->calendarWidget()->findChild<QPushButton*>("ClearDateButton");
+    QVERIFY(clear);
+    QCOMPARE(clear->text(), QStringLiteral("Очистить"));
+    clear->click();
+    QCOMPARE(date->date(), date->minimumDate());
+    QVERIFY(!m_data->diskTable()->value("DateOut").isValid());
+    date->calendarWidget()->findChild<QPushButton*>("TodayButton")->click();
+    QCOMPARE(m_data->diskTable()->value("DateOut").toDate(), QDate(2024, 6, 15));
 }
 
 void TestEditForm::lendingRecordedOnClose_data()

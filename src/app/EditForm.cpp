@@ -134,19 +134,27 @@ void EditForm::buildControls()
     m_dateSelect->setMinimumDate(QDate(1900, 1, 1));
     m_dateSelect->setSpecialValueText(QStringLiteral(" "));
     m_dateSelect->setFixedWidth(110);
-    // The calendar offers today's date in one click; it offers no "no date", since a lent disk has one.
+    // The calendar offers today's date and "no date" in one click each.
     QCalendarWidget* calendar = m_dateSelect->calendarWidget();
     if (auto* calendarLayout = qobject_cast<QBoxLayout*>(calendar->layout())) {
-        auto* todayButton = new QPushButton(QStringLiteral("Сегодня"), calendar);
-        todayButton->setObjectName(QStringLiteral("TodayButton"));
-        todayButton->setAutoDefault(false);
-        calendarLayout->addWidget(todayButton);
-        // The calendar measures itself without the button.
-        calendar->setMinimumSize(calendar->sizeHint() + QSize(0, todayButton->sizeHint().height()));
-        connect(todayButton, &QPushButton::clicked, this, [this, calendar] {
-            m_dateSelect->setDate(Clock::instance().today());
-            calendar->window()->hide();
-        });
+        auto* row = new QHBoxLayout;
+        const auto button = [&](const QString& name, const QString& caption, const QDate& date) {
+            auto* b = new QPushButton(caption, calendar);
+            b->setObjectName(name);
+            b->setAutoDefault(false);
+            row->addWidget(b);
+            connect(b, &QPushButton::clicked, this, [this, calendar, date] {
+                // The lowest date stands for "no date"; today is read when clicked.
+                m_dateSelect->setDate(date.isValid() ? date : Clock::instance().today());
+                calendar->window()->hide();
+            });
+            return b;
+        };
+        QPushButton* today = button(QStringLiteral("TodayButton"), QStringLiteral("Сегодня"), QDate());
+        button(QStringLiteral("ClearDateButton"), QStringLiteral("Очистить"), m_dateSelect->minimumDate());
+        calendarLayout->addLayout(row);
+        // The calendar measures itself without the buttons.
+        calendar->setMinimumSize(calendar->sizeHint() + QSize(0, today->sizeHint().height()));
     }
 
     m_peopleLookupCombobox = new QComboBox(this);
