@@ -7,6 +7,7 @@
 #include "Dataset.h"
 #include "CatalogueModel.h"
 #include "EditForm.h"
+#include "HelpForm.h"
 #include "InfoPanel.h"
 #include "PictureCommands.h"
 #include "GuiTestSupport.h"
@@ -29,7 +30,9 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QUrl>
 
 #include <functional>
 #include <unistd.h>
@@ -59,6 +62,7 @@ private slots:
     void mediaTypeTypedIn_data();
     void mediaTypeTypedIn();
     void inStockBoxRecordsReturn();
+    void f1OpensTheEditorsHelp();
     void calendarTodayAndClear();
     void lendingRecordedOnClose_data();
     void lendingRecordedOnClose();
@@ -677,6 +681,24 @@ void TestEditForm::inStockBoxRecordsReturn()
     QCOMPARE(count("SELECT Home FROM Диски WHERE Key = ?", { lent }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Who IS NULL AND DateOut IS NULL", { lent }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM История WHERE DiskKey = ?", { lent }), 1);
+}
+
+void TestEditForm::f1OpensTheEditorsHelp()
+{
+    startProgram();
+    openExistingDisk(m_music);
+    QApplication::setActiveWindow(m_editor.get());
+    QTest::keyClick(control<QLineEdit>("ConEdit"), Qt::Key_F1);
+    auto* help = m_editor->findChild<HelpForm*>();
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+    QCOMPARE(help->currentPage(), QUrl(HelpForm::EditorPage));
+    QVERIFY(help->findChild<QTextBrowser*>("HelpBrowser")
+                ->toPlainText()
+                .startsWith(QStringLiteral("Редактирование диска")));
+    // The main window's help is another matter.
+    QVERIFY(!m_form->findChild<HelpForm*>("HelpForm", Qt::FindDirectChildrenOnly));
+    help->close();
 }
 
 void TestEditForm::calendarTodayAndClear()

@@ -13,6 +13,7 @@
 #include "Dataset.h"
 #include "EditCatForm.h"
 #include "FieldEditDialog.h"
+#include "HelpForm.h"
 #include "MessageService.h"
 #include "PictureCommands.h"
 #include "PictureFiles.h"
@@ -44,6 +45,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabBar>
@@ -470,6 +472,13 @@ void EditForm::buildControls()
     connect(m_movieWizardBitBtn, &QPushButton::clicked, this, &EditForm::movieWizardBitBtnClick);
     connect(m_dlPosterBitBtn, &QPushButton::clicked, this, &EditForm::dlPosterBitBtnClick);
     connect(m_okButton, &QPushButton::clicked, this, &EditForm::okButtonClick);
+    // F1 opens the help on the editor's own page.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (!m_helpForm)
+            m_helpForm = new HelpForm(this);
+        m_helpForm->showPage(HelpForm::EditorPage);
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, &EditForm::cancelButtonClick);
 }
 

@@ -25,6 +25,7 @@ class BaseDataModule;
 class CatalogueModel;
 class DataGrid;
 class Dataset;
+class HelpForm;
 class QAction;
 class QActionGroup;
 class QCheckBox;
@@ -223,6 +224,7 @@ private:
     bool m_closing = false;
     bool m_closeUnchanged = false;
     Snapshot m_openSnapshot;
+    HelpForm* m_helpForm = nullptr;
     bool m_loading = false;
     bool m_loadingComment = false;
     Dataset* m_commentDataset = nullptr;

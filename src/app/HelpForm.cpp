@@ -6,6 +6,7 @@
 
 const QString HelpForm::IndexPage = QStringLiteral("qrc:/help/index.html");
 const QString HelpForm::HistoryPage = QStringLiteral("qrc:/help/history.html");
+const QString HelpForm::EditorPage = QStringLiteral("qrc:/help/editor.html");
 
 HelpForm::HelpForm(QWidget* parent)
     : QDialog(parent)

@@ -12,6 +12,7 @@ class HelpForm : public QDialog
 public:
     static const QString IndexPage; ///< "qrc:/help/index.html"
     static const QString HistoryPage; ///< "qrc:/help/history.html"
+    static const QString EditorPage; ///< "qrc:/help/editor.html"
 
     explicit HelpForm(QWidget* parent = nullptr);
     /// Shows the window on a page and brings it to the front.
