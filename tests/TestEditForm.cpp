@@ -62,6 +62,7 @@ private slots:
     void mediaTypeTypedIn_data();
     void mediaTypeTypedIn();
     void inStockBoxRecordsReturn();
+    void tabOrderFollowsTheLayout();
     void f1OpensTheEditorsHelp();
     void calendarTodayAndClear();
     void lendingRecordedOnClose_data();
@@ -681,6 +682,34 @@ void TestEditForm::inStockBoxRecordsReturn()
     QCOMPARE(count("SELECT Home FROM Диски WHERE Key = ?", { lent }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Who IS NULL AND DateOut IS NULL", { lent }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM История WHERE DiskKey = ?", { lent }), 1);
+}
+
+// Tab goes through the controls in the order they are shown: the categories before the media type,
+// and OK at the end.
+void TestEditForm::tabOrderFollowsTheLayout()
+{
+    startProgram();
+    openExistingDisk(m_music);
+    QStringList chain;
+    QWidget* w = m_editor.get();
+    do {
+        w = w->nextInFocusChain();
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty())
+            chain << w->objectName();
+    } while (w != m_editor.get());
+    const auto at = [&](const char* name) {
+        const int i = chain.indexOf(QString::fromLatin1(name));
+        if (i < 0)
+            qWarning("%s is not in the Tab order", name);
+        return i;
+    };
+    QVERIFY(at("NumSpinEdit") < at("CatCheckItem0"));
+    QVERIFY(at("CatCheckItem0") < at("CatCheckItem1"));
+    QVERIFY(at("CatCheckItem1") < at("AddCatButton"));
+    QVERIFY(at("AddCatButton") < at("DiskTypeDBLookupComboBoxEh"));
+    QVERIFY(at("DiskTypeDBLookupComboBoxEh") < at("TitleEdit"));
+    QVERIFY(at("TitleEdit") < at("OkButton"));
+    QVERIFY(at("CatCheckItem1") < at("OkButton"));
 }
 
 void TestEditForm::f1OpensTheEditorsHelp()

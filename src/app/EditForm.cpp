@@ -555,6 +555,16 @@ void EditForm::loadCategories(bool newDisk)
     }
     for (int c = 0; c < columns; ++c)
         m_catLayout->setColumnStretch(c, 1);
+    // Check boxes made now would come last in the Tab order, after OK: they go where they are shown,
+    // between the borrower and the category buttons.
+    QWidget* previous = m_addPeopleButton;
+    for (QCheckBox* box : std::as_const(m_catChecks)) {
+        QWidget::setTabOrder(previous, box);
+        previous = box;
+    }
+    QWidget::setTabOrder(previous, m_addCatButton);
+    QWidget::setTabOrder(m_addCatButton, m_editCatButton);
+    QWidget::setTabOrder(m_editCatButton, m_diskTypeDBLookupComboBoxEh);
     m_editCatButton->setEnabled(count >= 1);
     m_addCatButton->setEnabled(count < Catalogue::MaxCategories);
 }
