@@ -20,16 +20,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
-    QString folder = app.arguments().value(1);
+    const QString folder = benchCatalogue(app.arguments().value(1), temp.path());
+    if (folder.isEmpty())
+        return 1;
     const int edits = std::max(1, app.arguments().value(2, QStringLiteral("200")).toInt());
-    if (folder.isEmpty()) {
-        folder = temp.path();
-        QString error;
-        if (!generateCatalogue(folder, GeneratorOptions(), &error)) {
-            std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
-            return 1;
-        }
-    }
 
     QElapsedTimer timer;
     timer.start();

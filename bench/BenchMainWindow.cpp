@@ -35,15 +35,9 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    QString folder = app.arguments().value(1);
-    if (folder.isEmpty()) {
-        folder = temp.path() + QStringLiteral("/data");
-        QString error;
-        if (!generateCatalogue(folder, GeneratorOptions(), &error)) {
-            std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
-            return 1;
-        }
-    }
+    const QString folder = benchCatalogue(app.arguments().value(1), temp.path() + QStringLiteral("/data"));
+    if (folder.isEmpty())
+        return 1;
     QElapsedTimer timer;
     timer.start();
     BenchProgram program(folder, temp.path() + QStringLiteral("/settings.ini"));

@@ -21,16 +21,14 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
-    QString folder = app.arguments().value(1);
-    if (folder.isEmpty()) {
-        folder = temp.path() + QStringLiteral("/data");
-        GeneratorOptions options;
-        options.itemsPerDisk = 5;
+    const QString given = app.arguments().value(1);
+    GeneratorOptions options;
+    options.itemsPerDisk = 5;
+    const QString folder = benchCatalogue(given, temp.path() + QStringLiteral("/data"), options);
+    if (folder.isEmpty())
+        return 1;
+    if (given.isEmpty()) {
         QString error;
-        if (!generateCatalogue(folder, options, &error)) {
-            std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
-            return 1;
-        }
         // Top the history up to 22 000 rows: returned lendings of random disks and borrowers.
         Database db;
         if (!db.open(folder + QStringLiteral("/KVRBase.kvd"), Database::OpenMode::ExistingOnly, &error)) {

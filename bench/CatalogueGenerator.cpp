@@ -1,5 +1,7 @@
 #include "CatalogueGenerator.h"
 
+#include <cstdio>
+
 #include "CatalogueSchema.h"
 #include "Database.h"
 
@@ -163,4 +165,16 @@ double peakMemoryMiB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+QString benchCatalogue(const QString& given, const QString& scratch, const GeneratorOptions& options)
+{
+    if (!given.isEmpty())
+        return given;
+    QString error;
+    if (!generateCatalogue(scratch, options, &error)) {
+        std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
+        return QString();
+    }
+    return scratch;
 }
