@@ -208,6 +208,15 @@ void TestRichEditForm::listingRule()
 
 // --- the name dialog -------------------------------------------------------------------------------
 
+// Shows the name dialog, types a name as the user would leave it in the box, and presses OK.
+static void submitName(TemplateForm* form, const QString& name)
+{
+    form->open();
+    QTRY_VERIFY(form->isVisible());
+    form->findChild<QComboBox*>("TemplateComboBox")->setEditText(name);
+    QTest::mouseClick(form->findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+}
+
 void TestRichEditForm::savedTemplateReadsBack()
 {
     QTextDocument document;
@@ -330,10 +339,7 @@ void TestRichEditForm::unsafeNamesRefused()
     QTextDocument document;
     document.setPlainText(QStringLiteral("Текст"));
     TemplateForm form(m_folder, &document);
-    form.open();
-    QTRY_VERIFY(form.isVisible());
-    form.findChild<QComboBox*>("TemplateComboBox")->setEditText(name);
-    QTest::mouseClick(form.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    submitName(&form, name);
     QCOMPARE(m_fixture->messages.texts(), QStringList { message });
     QCOMPARE(m_fixture->messages.shown().first().icon, MessageService::Icon::Warning);
     QVERIFY(form.isVisible());
@@ -425,10 +431,7 @@ void TestRichEditForm::namesBackupsCannotHold()
     QTextDocument document;
     document.setPlainText(QStringLiteral("Текст"));
     TemplateForm form(m_folder, &document);
-    form.open();
-    QTRY_VERIFY(form.isVisible());
-    form.findChild<QComboBox*>("TemplateComboBox")->setEditText(name);
-    QTest::mouseClick(form.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    submitName(&form, name);
     const QString file = m_folder + QStringLiteral("Templates/") + name + QStringLiteral(".rtf");
     if (!message.isEmpty()) {
         QCOMPARE(m_fixture->messages.texts(), QStringList { message });
