@@ -13,6 +13,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -42,6 +44,7 @@ private slots:
     void premieres_data();
     void premieres();
     void audioAndOptionalLabels();
+    void moviePageFitsTheDefaultPanel();
 
 private:
     void picture(const QString& relative, const QColor& colour);
@@ -193,8 +196,13 @@ void TestInfoPanel::pictureFallbacks()
     auto* box = m_form->findChild<QGroupBox*>("ImageGroupBox");
     QCOMPARE(!box->isHidden(), visible);
     QCOMPARE(m_form->action("SaveImageButton")->isEnabled(), visible);
-    if (!visible)
+    // Where no picture is shown the area says so and how to load one.
+    QCOMPARE(shown("NoImageLabel"), !visible);
+    if (!visible) {
+        QVERIFY(label("NoImageLabel")->text().startsWith(QStringLiteral("Нет изображения")));
+        QVERIFY(label("NoImageLabel")->isVisible());
         return;
+    }
     QCOMPARE(box->title(), caption);
     const QImage shown = label("DVDImage")->pixmap().toImage();
     QVERIFY(!shown.isNull());
@@ -204,6 +212,7 @@ void TestInfoPanel::pictureFallbacks()
     // Another disk without pictures shows none.
     QVERIFY(m_data->diskQuery()->locate("Key", m_other));
     QVERIFY(box->isHidden());
+    QVERIFY(!label("NoImageLabel")->isHidden());
 }
 
 void TestInfoPanel::contentsPagePictureFallsBackToDisk()
@@ -471,6 +480,74 @@ void TestInfoPanel::audioAndOptionalLabels()
     QVERIFY(!shown("TaglineLabel"));
     QCOMPARE(label("SubtitlesDBLabel")->text(), QStringLiteral("русские"));
     QCOMPARE(m_form->findChild<QPlainTextEdit*>("StarringDBMemo")->toPlainText(), QString());
+}
+
+void TestInfoPanel::moviePageFitsTheDefaultPanel()
+{
+    TestSupport::addRow(m_file, "Кино",
+                        { { "ConKey", m_first },
+                          { "Title", "Москва слезам не верит" },
+                          { "OrigTitle", "Moskva slezam ne verit" },
+                          { "Year", "1979" },
+                          { "WorldPremiere", QDate(1980, 2, 11) },
+                          { "RusPremiere", QDate(1980, 2, 12) },
+                          { "Country", "СССР" },
+                          { "Genre", "драма, мелодрама, комедия" },
+                          { "Director", "Владимир Меньшов" },
+                          { "Producer", "Владимир Меньшов, Иван Иванов" },
+                          { "Duration", 150 },
+                          { "MPAA", "PG" },
+                          { "RatingIMDB", 8.1 },
+                          { "RatingKinoPoisk", 8.3 },
+                          { "Tagline", "Фильм о любви, дружбе и о Москве" },
+                          { "Quality", "DVDRip" },
+                          { "Format", "AVI" },
+                          { "Subtitles", "русские, английские" },
+                          { "VideoCodec", "XviD" },
+                          { "Resolution", "720x400" },
+                          { "VideoBitrate", 1800 },
+                          { "AudioStreams", 2 },
+                          { "Audio1Language", "Русский" },
+                          { "Audio1Translation", "Оригинал" },
+                          { "Audio1Codec", "AC3 5.1" },
+                          { "Audio1Bitrate", 448 },
+                          { "Audio2Language", "Английский" },
+                          { "Audio2Translation", "Дублированный" },
+                          { "Audio2Codec", "MP3" },
+                          { "Audio2Bitrate", 128 },
+                          { "Signature", "Релиз группы" },
+                          { "Starring", "Вера Алентова, Алексей Баталов" },
+                          { "Description", "Москва, 1958 год." } });
+    startProgram();
+    m_form->resize(970, 752);
+    auto* info = m_form->findChild<QTabWidget*>("InfoControl");
+    QTRY_COMPARE(info->currentWidget()->objectName(), QStringLiteral("MovieTabSheet"));
+    QTest::qWait(50);
+
+    auto* scroll = m_form->findChild<QScrollArea*>("MovieScroll");
+    QWidget* page = m_form->findChild<QWidget*>("MoviePage");
+    QVERIFY2(page->width() <= scroll->viewport()->width(),
+             qPrintable(QStringLiteral("page %1 in %2").arg(page->width()).arg(scroll->viewport()->width())));
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    // Every box shows its whole title, and every shown value lies inside the page, whole: a short
+    // value on one line and as wide as its text, a long one wrapped within its height.
+    for (QGroupBox* box : page->findChildren<QGroupBox*>())
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->title()) < box->width(), qPrintable(box->title()));
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(page) || label->text().isEmpty())
+            continue;
+        const QRect inPage(label->mapTo(page, QPoint(0, 0)), label->size());
+        const QString what = label->objectName() + " \"" + label->text() + "\"";
+        QVERIFY2(inPage.right() < page->width(), qPrintable(what));
+        if (label->wordWrap()) {
+            // (the tagline keeps to its three lines)
+            QVERIFY2(qMin(label->heightForWidth(label->width()), label->maximumHeight()) <= label->height(),
+                     qPrintable(what));
+        } else {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(what));
+            QVERIFY2(label->height() < label->fontMetrics().lineSpacing() * 2, qPrintable(what));
+        }
+    }
 }
 
 QTEST_MAIN(TestInfoPanel)

@@ -55,6 +55,7 @@ private slots:
     void titleClicksToggleAndSurviveRequery();
     void layoutIsRemembered();
     void resizeLimitsSplitterShares();
+    void longTextsGetTheRoomOfTheLists();
 
 private:
     std::unique_ptr<Application> start(bool waitUntilStarted = true);
@@ -232,7 +233,20 @@ void TestMainForm::barsAndTabsLook()
 
     auto* numEdit = form->findChild<QLineEdit*>("NumEdit");
     QVERIFY(numEdit->width() >= 31);
-    QVERIFY(numEdit->width() >= numEdit->fontMetrics().horizontalAdvance("999999"));
+    QVERIFY(numEdit->width() >= numEdit->fontMetrics().horizontalAdvance("99999"));
+    auto* numCaption = form->findChild<QLabel*>("NumEditLabel");
+    QVERIFY(numCaption);
+    QCOMPARE(numCaption->text(), QStringLiteral("Перейти к диску №"));
+    QCOMPARE(numCaption->buddy(), numEdit);
+    // At the designed width all three bars stand in one row, the quick search included.
+    form->resize(970, 752);
+    QTest::qWait(0);
+    for (const char* name : { "NumEditLabel", "NumEdit", "FindEdit" }) {
+        auto* widget = form->findChild<QWidget*>(name);
+        QVERIFY2(widget->isVisible(), name);
+        const QRect inWindow(widget->mapTo(form, QPoint(0, 0)), widget->size());
+        QVERIFY2(form->rect().contains(inWindow), name);
+    }
 
     QAction* inOut = form->action("InOutButton");
     QWidget* inOutButton = form->findChild<QToolBar*>("StandardBar")->widgetForAction(inOut);
@@ -438,6 +452,88 @@ void TestMainForm::resizeLimitsSplitterShares()
     // 100 - 47500 div 970 = 52; 100 - 20000 div 752 = 74.
     QVERIFY2(qAbs(form->mainSplitterPercent() - 52) <= 1, qPrintable(QString::number(form->mainSplitterPercent())));
     QVERIFY2(qAbs(form->secondSplitterPercent() - 74) <= 1, qPrintable(QString::number(form->secondSplitterPercent())));
+}
+
+void TestMainForm::longTextsGetTheRoomOfTheLists()
+{
+    QDir().mkpath(m_dataFolder);
+    const QString db = TestSupport::createCatalogue(m_dataFolder);
+    for (int i = 1; i <= 40; ++i) {
+        const qint64 key = TestSupport::addDisk(db, i, QStringLiteral("Длинное название диска номер %1").arg(i));
+        TestSupport::addContent(db, key, QStringLiteral("Содержимое диска %1").arg(i));
+    }
+    auto app = start();
+    MainForm* form = app->mainForm();
+    form->resize(970, 752);
+    QTest::qWait(0);
+
+    // Every word of every title stays readable, wrapped onto a second line if need be.
+    const auto titlesFit = [](DataGrid* grid) {
+        QHeaderView* header = grid->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int c = 0; c < header->count(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            for (const QString& word : title.split(' ', Qt::SkipEmptyParts)) {
+                const int marker = header->isSortIndicatorShown() && header->sortIndicatorSection() == c ? 16 : 0;
+                if (metrics.horizontalAdvance(word) + marker > header->sectionSize(c))
+                    return grid->objectName() + ": " + title;
+                const bool wrapped = metrics.horizontalAdvance(title) + marker > header->sectionSize(c);
+                if (header->height() < metrics.height() * (wrapped ? 2 : 1))
+                    return grid->objectName() + ": header too low for " + title;
+            }
+        }
+        return QString();
+    };
+    // Short values (number, mark, date, borrower, media type) take only what they and their titles
+    // need; whatever the width, the rest goes to the long text.
+    const auto shortColumnsStayShort = [](DataGrid* grid, int longColumn) {
+        QHeaderView* header = grid->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        const int average = grid->fontMetrics().averageCharWidth();
+        for (int c = 0; c < header->count(); ++c) {
+            if (c == longColumn)
+                continue;
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            const int need
+                = qMax(metrics.horizontalAdvance(title), grid->fontMetrics().horizontalAdvance("00.00.0000"));
+            if (header->sectionSize(c) > qMax(need, average * 10) + 30)
+                return QStringLiteral("%1 column %2 is %3 px")
+                    .arg(grid->objectName(), title)
+                    .arg(header->sectionSize(c));
+        }
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c)
+            total += header->sectionSize(c);
+        if (qAbs(total - grid->viewport()->width()) > 1)
+            return QStringLiteral("%1 columns fill %2 of %3 px")
+                .arg(grid->objectName())
+                .arg(total)
+                .arg(grid->viewport()->width());
+        return QString();
+    };
+
+    auto* diskGrid = form->findChild<DataGrid*>("DiskGrid");
+    const int titleColumn = diskGrid->datasetModel()->columnOfField("Title");
+    for (const QSize size : { QSize(970, 752), QSize(1400, 900), QSize(1900, 1000) }) {
+        form->resize(size);
+        QTest::qWait(0);
+        QVERIFY2(titlesFit(diskGrid).isEmpty(), qPrintable(titlesFit(diskGrid)));
+        QVERIFY2(shortColumnsStayShort(diskGrid, titleColumn).isEmpty(),
+                 qPrintable(shortColumnsStayShort(diskGrid, titleColumn)));
+        int widest = 0;
+        for (int c = 0; c < diskGrid->model()->columnCount(); ++c)
+            widest = c == titleColumn ? widest : qMax(widest, diskGrid->columnWidth(c));
+        QVERIFY2(diskGrid->columnWidth(titleColumn) > widest * 3 / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(diskGrid->columnWidth(titleColumn)).arg(widest)));
+    }
+
+    form->resize(970, 752);
+    form->action("ContentButton")->trigger();
+    auto* allConGrid = form->findChild<DataGrid*>("AllConGrid");
+    QTRY_VERIFY(allConGrid->isVisible());
+    QVERIFY2(titlesFit(allConGrid).isEmpty(), qPrintable(titlesFit(allConGrid)));
+    QVERIFY2(shortColumnsStayShort(allConGrid, allConGrid->datasetModel()->columnOfField("Content")).isEmpty(),
+             qPrintable(shortColumnsStayShort(allConGrid, allConGrid->datasetModel()->columnOfField("Content"))));
 }
 
 QTEST_MAIN(TestMainForm)

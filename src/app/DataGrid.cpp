@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -41,6 +45,47 @@ private:
     QIcon m_no;
 };
 
+// Titles wrap at word boundaries when their column is narrower than the title on one line, and the
+// header grows by the lines that takes.
+class WrappingHeader : public QHeaderView
+{
+public:
+    explicit WrappingHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+        setTextElideMode(Qt::ElideNone);
+    }
+
+    int linesOf(int section) const
+    {
+        const QString text = model() ? model()->headerData(section, Qt::Horizontal).toString() : QString();
+        if (text.isEmpty())
+            return 1;
+        const bool marked = isSortIndicatorShown() && sortIndicatorSection() == section;
+        const int room = qMax(1, sectionSize(section) - 8 - (marked ? 16 : 0));
+        const QFontMetrics metrics(font());
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text);
+        return qMax(1, (bounds.height() + metrics.lineSpacing() / 2) / metrics.lineSpacing());
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        int lines = 1;
+        for (int i = 0; i < count(); ++i)
+            lines = qMax(lines, linesOf(i));
+        size.setHeight(size.height() + (lines - 1) * QFontMetrics(font()).lineSpacing());
+        return size;
+    }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->textAlignment = Qt::Alignment::fromInt(option->textAlignment.toInt() | Qt::TextWordWrap);
+    }
+};
+
 } // namespace
 
 DataGrid::DataGrid(const QString& name, QWidget* parent)
@@ -53,6 +98,7 @@ DataGrid::DataGrid(const QString& name, QWidget* parent)
     setAlternatingRowColors(true);
     setWordWrap(false);
     setTabKeyNavigation(false);
+    setHorizontalHeader(new WrappingHeader(this));
     verticalHeader()->hide();
     // Fixed row heights keep a million-row list as cheap to scroll as a short one.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -153,54 +199,118 @@ void DataGrid::fitColumns()
     const int columns = m_model->columnCount();
     if (columns == 0)
         return;
-    // Each column first gets room for its title (and sort marker) and for a typical value of its
-    // type; what is left is shared by the fields' relative widths, so the grid fills its width.
+    // Numbers, dates, yes/no marks and short texts get what their values and their titles need; the
+    // long texts (a disk's title, a content item) take all the rest, because those are what a reader
+    // of the list is after. When that leaves a long text cramped, a title of several words gives up
+    // its one-line form and wraps onto a second header line first.
     const QFontMetrics header(horizontalHeader()->font());
     const QFontMetrics cells(font());
-    std::vector<int> minimum(static_cast<size_t>(columns));
-    std::vector<int> weight(static_cast<size_t>(columns));
-    int totalWeight = 0;
-    int totalMinimum = 0;
+    const int padding = 12;
+    const int comfortable = cells.averageCharWidth() * 30;
+    std::vector<ColumnFit> fit(static_cast<size_t>(columns));
+    int totalNeed = 0;
+    int stretchWeight = 0;
     for (int c = 0; c < columns; ++c) {
         const Dataset::Field& f = m_dataset->field(m_model->fieldOfColumn(c));
-        int typical = 0;
-        switch (f.type) {
-        case Dataset::FieldType::Date:
-            typical = cells.horizontalAdvance(QStringLiteral("00.00.0000"));
-            break;
-        case Dataset::FieldType::Integer:
-            typical = cells.horizontalAdvance(QStringLiteral("000000"));
-            break;
-        case Dataset::FieldType::Bool:
-            typical = cells.horizontalAdvance(QStringLiteral("Нет"));
-            break;
-        default:
-            typical = cells.horizontalAdvance(QLatin1Char('x')) * (f.display.width >= 30 ? 14 : 6);
-            break;
-        }
+        ColumnFit& col = fit[size_t(c)];
         const QString title = m_model->headerData(c, Qt::Horizontal).toString();
         const int marker = c == m_sortColumn ? 16 : 0;
-        minimum[size_t(c)] = qMax(header.horizontalAdvance(title) + 12 + marker, typical + 10);
-        weight[size_t(c)] = qMax(1, f.display.width);
-        totalWeight += weight[size_t(c)];
-        totalMinimum += minimum[size_t(c)];
+        int widestWord = 0;
+        for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widestWord = qMax(widestWord, header.horizontalAdvance(word));
+        const int oneLine = header.horizontalAdvance(title) + padding + marker;
+        int value = 0;
+        switch (f.type) {
+        case Dataset::FieldType::Date:
+            value = cells.horizontalAdvance(QStringLiteral("00.00.0000"));
+            break;
+        case Dataset::FieldType::Integer:
+            value = cells.horizontalAdvance(QStringLiteral("00000"));
+            break;
+        case Dataset::FieldType::Bool:
+            value = cells.horizontalAdvance(QStringLiteral("Нет"));
+            break;
+        default:
+            col.stretch = f.display.width >= 30;
+            value = cells.averageCharWidth() * (col.stretch ? 10 : 9);
+            break;
+        }
+        col.need = qMax(widestWord + padding + marker, value + padding);
+        col.oneLine = qMax(col.need, oneLine);
+        col.weight = qMax(1, f.display.width);
+        totalNeed += col.need;
+        if (col.stretch)
+            stretchWeight += col.weight;
     }
     const int available = viewport()->width();
-    if (totalMinimum > available && totalMinimum > 0) {
-        // Too narrow for every title: the columns shrink together rather than scroll sideways.
-        for (int c = 0; c < columns; ++c)
-            minimum[size_t(c)] = minimum[size_t(c)] * available / totalMinimum;
-        totalMinimum = available;
+    if (stretchWeight == 0) {
+        // Nothing long to give the room to: every column shares it by its relative width.
+        for (ColumnFit& col : fit) {
+            col.stretch = true;
+            stretchWeight += col.weight;
+        }
     }
-    const int spare = qMax(0, available - totalMinimum);
+    int spare = available - totalNeed;
+    if (spare < 0) {
+        // Too narrow for every title: the columns shrink together rather than scroll sideways.
+        int used = 0;
+        for (int c = 0; c < columns; ++c) {
+            int width = fit[size_t(c)].need * available / qMax(1, totalNeed);
+            if (c == columns - 1)
+                width = qMax(1, available - used);
+            setColumnWidth(c, width);
+            used += width;
+        }
+        refreshHeaderHeight();
+        return;
+    }
+    // One-line titles while the long texts keep a comfortable width, the cheapest first.
+    int stretchNeed = 0;
+    for (const ColumnFit& col : fit)
+        stretchNeed += col.stretch ? col.need : 0;
+    const int stretchCount = int(std::count_if(fit.begin(), fit.end(), [](const ColumnFit& c) { return c.stretch; }));
+    const int reserve = qMax(0, comfortable * stretchCount - stretchNeed);
+    std::vector<int> order(static_cast<size_t>(columns));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&fit](int a, int b) {
+        return fit[size_t(a)].oneLine - fit[size_t(a)].need < fit[size_t(b)].oneLine - fit[size_t(b)].need;
+    });
+    for (int c : order) {
+        ColumnFit& col = fit[size_t(c)];
+        const int extra = col.oneLine - col.need;
+        if (col.stretch || extra == 0)
+            continue;
+        if (spare - extra < reserve)
+            break;
+        col.need = col.oneLine;
+        spare -= extra;
+    }
     int used = 0;
+    int lastStretch = -1;
     for (int c = 0; c < columns; ++c) {
-        int width = minimum[size_t(c)] + spare * weight[size_t(c)] / totalWeight;
-        if (c == columns - 1 && spare > 0)
-            width = qMax(minimum[size_t(c)], available - used);
+        if (fit[size_t(c)].stretch)
+            lastStretch = c;
+    }
+    int given = 0;
+    for (int c = 0; c < columns; ++c) {
+        const ColumnFit& col = fit[size_t(c)];
+        int width = col.need;
+        if (col.stretch) {
+            const int share = c == lastStretch ? spare - given : spare * col.weight / stretchWeight;
+            given += share;
+            width += share;
+        }
         setColumnWidth(c, width);
         used += width;
     }
+    refreshHeaderHeight();
+}
+
+void DataGrid::refreshHeaderHeight()
+{
+    // The header's height follows the wrapped titles.
+    horizontalHeader()->updateGeometry();
+    updateGeometries();
 }
 
 void DataGrid::resizeEvent(QResizeEvent* event)
@@ -214,4 +324,20 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
     QTableView::mouseDoubleClickEvent(event);
     if (indexAt(event->position().toPoint()).isValid())
         emit rowActivated();
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A value cut off by its column is shown whole under the mouse.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
+        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + 8 > columnWidth(index.column()))
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }

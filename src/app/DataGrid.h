@@ -1,7 +1,7 @@
 #pragma once
 // A read-only grid over a Dataset. The grid's current index and the dataset's current row are one
-// state: moving either moves the other. Column widths share the grid's width by the fields'
-// relative widths. Title clicks are reported; the window decides how to sort.
+// state: moving either moves the other. Columns fill the grid's width: short values get what they
+// need and long texts the rest. Title clicks are reported; the window decides how to sort.
 
 #include <QTableView>
 
@@ -36,9 +36,19 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    struct ColumnFit
+    {
+        int need = 0; ///< what the values and the title's longest word take
+        int oneLine = 0; ///< what the title takes on one line
+        int weight = 1;
+        bool stretch = false; ///< a long text, given the room left
+    };
+
     void followDataset();
+    void refreshHeaderHeight();
 
     Dataset* m_dataset = nullptr;
     DatasetModel* m_model = nullptr;

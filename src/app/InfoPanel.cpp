@@ -87,8 +87,11 @@ void InfoPanel::buildBottomArea(QWidget* window)
     auto* movieLayout = new QVBoxLayout(m_movieTabSheet);
     movieLayout->setContentsMargins(0, 0, 0, 0);
     m_movieScroll = new QScrollArea(m_movieTabSheet);
+    m_movieScroll->setObjectName(QStringLiteral("MovieScroll"));
     m_movieScroll->setWidgetResizable(true);
     m_movieScroll->setFrameShape(QFrame::NoFrame);
+    // The page wraps its values to the panel's width; only its height may need scrolling.
+    m_movieScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_moviePage = new MoviePage(m_model->data()->movieTable(), m_movieScroll);
     m_movieScroll->setWidget(m_moviePage);
     m_movieScroll->viewport()->installEventFilter(this);
@@ -191,6 +194,18 @@ void InfoPanel::buildRightArea(QWidget* window)
     });
     m_dvdImage->installEventFilter(this);
     imageLayout->addWidget(m_imageGroupBox);
+    // Without a picture the area says so and how to add one, instead of being an empty grey field.
+    m_noImageLabel = new QLabel(QStringLiteral("Нет изображения\n\nЧтобы загрузить изображение, щёлкните здесь "
+                                               "правой кнопкой мыши"),
+                                m_imageMenuPanel);
+    m_noImageLabel->setObjectName(QStringLiteral("NoImageLabel"));
+    m_noImageLabel->setAlignment(Qt::AlignCenter);
+    m_noImageLabel->setWordWrap(true);
+    m_noImageLabel->setFrameShape(QFrame::StyledPanel);
+    m_noImageLabel->setForegroundRole(QPalette::PlaceholderText);
+    m_noImageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_noImageLabel->setVisible(false);
+    imageLayout->addWidget(m_noImageLabel);
     rightLayout->addWidget(m_imageMenuPanel, 2);
 }
 
@@ -300,6 +315,7 @@ PictureCommands::Target InfoPanel::pictureTarget(bool forDelete) const
 void InfoPanel::hidePicture()
 {
     m_imageGroupBox->setVisible(false);
+    m_noImageLabel->setVisible(false);
 }
 
 void InfoPanel::resetMovieColumns()
@@ -309,7 +325,7 @@ void InfoPanel::resetMovieColumns()
 
 void InfoPanel::clearForNewRecord()
 {
-    m_imageGroupBox->setVisible(false);
+    hidePicture();
     m_infoControl->setCurrentIndex(0);
     m_infoControl->setTabVisible(m_infoControl->indexOf(m_movieTabSheet), false);
 }
@@ -362,6 +378,7 @@ void InfoPanel::refreshInfoPanel()
         inOut->setIcon(m_window->style()->standardIcon(lent ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
     }
     m_imageGroupBox->setVisible(!m_dvdImage->isHidden());
+    m_noImageLabel->setVisible(active && m_dvdImage->isHidden());
     // A picture file that cannot be read keeps its box, saying so, but there is nothing to save.
     m_actions->get("SaveImageButton")->setEnabled(!m_dvdImage->isHidden() && !m_dvdImage->pixmap().isNull());
 }

@@ -112,6 +112,7 @@ private:
     QWidget* m_imageMenuPanel = nullptr;
     QGroupBox* m_imageGroupBox = nullptr;
     QLabel* m_dvdImage = nullptr;
+    QLabel* m_noImageLabel = nullptr;
     QTimer* m_rescaleTimer = nullptr;
 
     QString m_shownComment;

@@ -2,6 +2,7 @@
 
 #include "CatalogueText.h"
 #include "Dataset.h"
+#include "FlowLayout.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,9 +68,7 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
         ++row;
     };
     auto* yearLine = new QWidget(infoBox);
-    auto* yearLayout = new QHBoxLayout(yearLine);
-    yearLayout->setContentsMargins(0, 0, 0, 0);
-    yearLayout->setSpacing(3);
+    auto* yearLayout = new FlowLayout(yearLine, 3);
     yearLayout->addWidget(valueLabel(QStringLiteral("YearDBLabel")));
     yearLayout->addWidget(captionLabel(QStringLiteral("("), QStringLiteral("YLabel1")));
     QLabel* world = valueLabel(QStringLiteral("WorldPrDBLabel"));
@@ -80,11 +79,10 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
     rus->setToolTip(QStringLiteral("Российская премьера"));
     yearLayout->addWidget(rus);
     yearLayout->addWidget(captionLabel(QStringLiteral(")"), QStringLiteral("YLabel3")));
-    yearLayout->addStretch(1);
     addRow(QStringLiteral("Год:"), yearLine);
-    addRow(QStringLiteral("Страна:"), valueLabel(QStringLiteral("CountryDBLabel")));
+    addRow(QStringLiteral("Страна:"), valueLabel(QStringLiteral("CountryDBLabel"), true));
     addRow(QStringLiteral("Жанр:"), valueLabel(QStringLiteral("GenreDBLabel"), true));
-    addRow(QStringLiteral("Режиссёр:"), valueLabel(QStringLiteral("DirectorDBLabel")));
+    addRow(QStringLiteral("Режиссёр:"), valueLabel(QStringLiteral("DirectorDBLabel"), true));
     addRow(QStringLiteral("Сценарий:"), valueLabel(QStringLiteral("WriterDBLabel"), true));
     addRow(QStringLiteral("Продюсер:"), valueLabel(QStringLiteral("ProducerDBLabel"), true));
     addRow(QStringLiteral("Музыка:"), valueLabel(QStringLiteral("MusicDBLabel"), true));
@@ -102,6 +100,8 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
     info->addWidget(captionLabel(QStringLiteral("Слоган:"), QStringLiteral("TaglineLabel")), row, 0, Qt::AlignTop);
     QLabel* tagline = valueLabel(QStringLiteral("TaglineDBLabel"), true);
     tagline->setMaximumHeight(tagline->fontMetrics().lineSpacing() * 3 + 2);
+    // A longer tagline shows its first three lines, not a cut middle.
+    tagline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     info->addWidget(tagline, row++, 1);
     info->setRowStretch(row, 1);
     info->setColumnStretch(1, 1);
@@ -118,19 +118,15 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
         tech->addWidget(value, trow, 1);
         ++trow;
     };
-    addTech(QStringLiteral("Качество:"), valueLabel(QStringLiteral("QualityDBLabel")));
-    addTech(QStringLiteral("Формат:"), valueLabel(QStringLiteral("FormatDBLabel")));
+    addTech(QStringLiteral("Качество:"), valueLabel(QStringLiteral("QualityDBLabel"), true));
+    addTech(QStringLiteral("Формат:"), valueLabel(QStringLiteral("FormatDBLabel"), true));
     addTech(QStringLiteral("Субтитры:"), valueLabel(QStringLiteral("SubtitlesDBLabel"), true));
     auto* videoLine = new QWidget(techBox);
-    auto* videoLayout = new QHBoxLayout(videoLine);
-    videoLayout->setContentsMargins(0, 0, 0, 0);
-    videoLayout->setSpacing(5);
+    auto* videoLayout = new FlowLayout(videoLine, 5);
     videoLayout->addWidget(valueLabel(QStringLiteral("VideoCodecDBLabel")));
     videoLayout->addWidget(valueLabel(QStringLiteral("ResolutionDBLabel")));
     videoLayout->addWidget(valueLabel(QStringLiteral("VideoBitrateDBLabel")));
-    videoLayout->addSpacing(-2);
     videoLayout->addWidget(captionLabel(QStringLiteral("Kbps"), QStringLiteral("VKbpsLabel")));
-    videoLayout->addStretch(1);
     addTech(QStringLiteral("Видео:"), videoLine);
     m_audioPanel = new QWidget(techBox);
     m_audioPanel->setObjectName(QStringLiteral("AudioPanel"));
@@ -164,7 +160,8 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
         audio->addWidget(line, n - 1, 0);
     }
     tech->addWidget(m_audioPanel, trow++, 0, 1, 2);
-    addTech(QStringLiteral("Сигнатура:"), valueLabel(QStringLiteral("SignatureDBLabel")), QStringLiteral("SignLabel"));
+    addTech(QStringLiteral("Сигнатура:"), valueLabel(QStringLiteral("SignatureDBLabel"), true),
+            QStringLiteral("SignLabel"));
     addTech(QStringLiteral("Бонусы:"), valueLabel(QStringLiteral("BonusDBLabel"), true), QStringLiteral("BonusLabel"));
     tech->setRowStretch(trow, 1);
     tech->setColumnStretch(1, 1);
@@ -216,9 +213,9 @@ QLabel* MoviePage::valueLabel(const QString& name, bool wrap)
 {
     auto* label = new QLabel(this);
     label->setObjectName(name);
-    // Values wrap rather than widen the page: both boxes keep their equal halves in a narrow window.
-    label->setWordWrap(true);
-    Q_UNUSED(wrap);
+    // Texts wrap rather than widen the page; a short technical value ("AC3 5.1", a date) is never
+    // broken inside, its line wraps between values instead.
+    label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

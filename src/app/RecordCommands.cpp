@@ -15,6 +15,7 @@
 #include "WhoForm.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
@@ -44,7 +45,8 @@ RecordCommands::RecordCommands(CatalogueModel* model, ActionSet* actions, ListPa
     m_actions->make("EditCatButton", "Категории...", "Редактировать список категорий", QKeySequence("F2"));
     m_actions->make("PeopleButton", "Должники...", "Редактировать список должников", QKeySequence("F3"));
     m_actions->make("InOutButton", "Отдать", "Отдать")->setIcon(s->standardIcon(QStyle::SP_ArrowRight));
-    m_actions->make("GoNumButton", "Перейти", "Перейти к диску с указанным номером");
+    m_actions->make("GoNumButton", "Перейти", "Перейти к диску с указанным номером")
+        ->setIcon(QIcon(QStringLiteral(":/icons/go-number.svg")));
 
     connect(m_actions->get("NewButton"), &QAction::triggered, this, &RecordCommands::newButtonClick);
     connect(m_actions->get("EditButton"), &QAction::triggered, this, &RecordCommands::editButtonClick);
@@ -62,12 +64,16 @@ RecordCommands::RecordCommands(CatalogueModel* model, ActionSet* actions, ListPa
 
 void RecordCommands::buildNumberField(QToolBar* bar)
 {
+    auto* caption = new QLabel(QStringLiteral("Перейти к диску №"), bar);
+    caption->setObjectName(QStringLiteral("NumEditLabel"));
+    caption->setContentsMargins(4, 0, 4, 0);
     m_numEdit = new QLineEdit(bar);
     m_numEdit->setObjectName(QStringLiteral("NumEdit"));
     m_numEdit->setToolTip(QStringLiteral("Перейти к диску №"));
-    m_numEdit->setPlaceholderText(QStringLiteral("№ диска"));
-    // A narrow field, as the designed 31 pixels, but never narrower than six digits in the font in use.
-    const int digits = m_numEdit->fontMetrics().horizontalAdvance(QStringLiteral("999999"));
+    caption->setBuddy(m_numEdit);
+    bar->addWidget(caption);
+    // A narrow field, as the designed 31 pixels, but never narrower than five digits in the font in use.
+    const int digits = m_numEdit->fontMetrics().horizontalAdvance(QStringLiteral("99999"));
     m_numEdit->setFixedWidth(qMax(31, digits + 12));
     // Digits only; the value is read as a number when committed.
     m_numEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_numEdit));
