@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QSplitter>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -56,6 +58,7 @@ private slots:
     void layoutIsRemembered();
     void resizeLimitsSplitterShares();
     void longTextsGetTheRoomOfTheLists();
+    void splittersKeepTheirLimitsAndFold();
 
 private:
     std::unique_ptr<Application> start(bool waitUntilStarted = true);
@@ -534,6 +537,56 @@ void TestMainForm::longTextsGetTheRoomOfTheLists()
     QVERIFY2(titlesFit(allConGrid).isEmpty(), qPrintable(titlesFit(allConGrid)));
     QVERIFY2(shortColumnsStayShort(allConGrid, allConGrid->datasetModel()->columnOfField("Content")).isEmpty(),
              qPrintable(shortColumnsStayShort(allConGrid, allConGrid->datasetModel()->columnOfField("Content"))));
+}
+
+void TestMainForm::splittersKeepTheirLimitsAndFold()
+{
+    auto app = start();
+    MainForm* form = app->mainForm();
+    form->resize(970, 752);
+    QTest::qWait(0);
+    auto* main = form->findChild<QSplitter*>("MainSplitter");
+    auto* second = form->findChild<QSplitter*>("SecondSplitter");
+    QWidget* right = form->findChild<QWidget*>("RightPanel");
+    const auto drag = [](QSplitter* splitter, int first) {
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({ first, total - first });
+        emit splitter->splitterMoved(first, 1);
+        QApplication::processEvents();
+    };
+    const auto total = [](QSplitter* splitter) { return splitter->sizes().value(0) + splitter->sizes().value(1); };
+
+    // The lists never get less than 40 percent of the width.
+    drag(main, total(main) * 30 / 100);
+    QVERIFY2(qAbs(form->mainSplitterPercent() - 40) <= 1, qPrintable(QString::number(form->mainSplitterPercent())));
+    drag(main, total(main) * 47 / 100);
+    QVERIFY(qAbs(form->mainSplitterPercent() - 47) <= 1);
+
+    // The hot spot folds the right panel away and brings it back at its share.
+    auto* hotSpot = main->handle(1)->findChild<QToolButton*>("HotSpot");
+    QVERIFY(hotSpot);
+    QVERIFY(hotSpot->isVisible());
+    QCOMPARE(hotSpot->arrowType(), Qt::RightArrow);
+    QTest::mouseClick(hotSpot, Qt::LeftButton);
+    QTRY_COMPARE(main->sizes().value(1), 0);
+    QCOMPARE(second->width(), main->width() - main->handleWidth());
+    QVERIFY(!main->rect().intersects(right->geometry()));
+    QCOMPARE(hotSpot->arrowType(), Qt::LeftArrow);
+    // A narrower window keeps it folded.
+    form->resize(900, 752);
+    QTest::qWait(0);
+    QCOMPARE(main->sizes().value(1), 0);
+    QTest::mouseClick(hotSpot, Qt::LeftButton);
+    QTRY_VERIFY(main->rect().intersects(right->geometry()));
+    QVERIFY2(qAbs(form->mainSplitterPercent() - 47) <= 1, qPrintable(QString::number(form->mainSplitterPercent())));
+    form->resize(970, 752);
+    QTest::qWait(0);
+
+    // The lists and the information panel keep their margins of 202 and 203 pixels.
+    drag(second, 100);
+    QCOMPARE(second->sizes().value(0), 202);
+    drag(second, total(second) - 60);
+    QVERIFY2(second->sizes().value(1) >= 203, qPrintable(QString::number(second->sizes().value(1))));
 }
 
 QTEST_MAIN(TestMainForm)

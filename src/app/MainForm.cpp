@@ -12,6 +12,7 @@
 #include "ExportCommands.h"
 #include "FilterCommands.h"
 #include "HelpForm.h"
+#include "HotSpotSplitter.h"
 #include "InfoPanel.h"
 #include "ListPages.h"
 #include "MessageService.h"
@@ -53,6 +54,9 @@ constexpr int DesignWidth = 970;
 constexpr int DesignHeight = 752;
 constexpr int MainSplitterDesign = 54;
 constexpr int SecondSplitterDesign = 30;
+constexpr int MainSplitterMinimum = 40;
+constexpr int SecondSplitterTopMargin = 202;
+constexpr int SecondSplitterBottomMargin = 203;
 
 QString stateText(const Dataset* dataset)
 {
@@ -408,7 +412,7 @@ void MainForm::buildToolBars()
 
 void MainForm::buildCentralArea()
 {
-    m_mainSplitter = new QSplitter(Qt::Horizontal, this);
+    m_mainSplitter = new HotSpotSplitter(Qt::Horizontal, this);
     m_mainSplitter->setObjectName(QStringLiteral("MainSplitter"));
     m_mainSplitter->setHandleWidth(6);
     m_mainSplitter->setChildrenCollapsible(false);
@@ -426,14 +430,22 @@ void MainForm::buildCentralArea()
     m_pages->setListMenu(m_listMenu);
     m_secondSplitter->addWidget(m_panel->bottomArea());
     m_mainSplitter->addWidget(m_panel->rightArea());
+    // The right panel folds away only whole, from the hot spot or by a drag past its edge.
+    m_mainSplitter->setCollapsible(1, true);
     m_panel->setImageMenu(m_imageMenu);
     m_panel->setMovieMenu(m_movieMenu);
 
     setCentralWidget(m_mainSplitter);
     connect(m_mainSplitter, &QSplitter::splitterMoved, m_panel, &InfoPanel::resetMovieColumns);
     connect(m_mainSplitter, &QSplitter::splitterMoved, this, [this] {
-        if (mainSplitterPercent() > m_mainMaxPercent)
-            setMainSplitterPercent(m_mainMaxPercent);
+        if (m_mainSplitter->isSecondCollapsed())
+            return;
+        // The lists keep at least 40 percent and the right panel its share of the width.
+        const int p = mainSplitterPercent();
+        const int bounded = m_mainMaxPercent >= MainSplitterMinimum ? qBound(MainSplitterMinimum, p, m_mainMaxPercent)
+                                                                    : m_mainMaxPercent;
+        if (bounded != p)
+            setMainSplitterPercent(bounded);
     });
     connect(m_secondSplitter, &QSplitter::splitterMoved, this, [this] {
         const int p = secondSplitterPercent();
@@ -441,6 +453,14 @@ void MainForm::buildCentralArea()
             setSecondSplitterPercent(30);
         else if (p > qMin(70, m_secondMaxPercent))
             setSecondSplitterPercent(qMin(70, m_secondMaxPercent));
+        // Neither pane comes closer than its margin to the edge, while the height allows both.
+        const QList<int> sizes = m_secondSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total >= SecondSplitterTopMargin + SecondSplitterBottomMargin) {
+            const int top = qBound(SecondSplitterTopMargin, sizes.value(0), total - SecondSplitterBottomMargin);
+            if (top != sizes.value(0))
+                m_secondSplitter->setSizes({ top, total - top });
+        }
     });
 }
 
@@ -523,6 +543,7 @@ int MainForm::secondSplitterPercent() const
 void MainForm::setMainSplitterPercent(int percent)
 {
     setSharePercent(m_mainSplitter, percent);
+    m_mainSplitter->refreshHotSpot();
 }
 
 void MainForm::setSecondSplitterPercent(int percent)
@@ -535,7 +556,7 @@ void MainForm::formResize()
     if (!m_formCreating) {
         m_mainMaxPercent = 100 - 47500 / qMax(1, width());
         const int main = mainSplitterPercent();
-        if (m_mainMaxPercent < main && main != 99)
+        if (m_mainMaxPercent < main && !m_mainSplitter->isSecondCollapsed())
             setMainSplitterPercent(m_mainMaxPercent);
         m_secondMaxPercent = 100 - 20000 / qMax(1, height());
         const int second = secondSplitterPercent();

@@ -25,6 +25,7 @@ class PictureCommands;
 class QAction;
 class QLabel;
 class QMenu;
+class HotSpotSplitter;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -127,7 +128,7 @@ private:
     int m_secondMaxPercent = 100;
 
     QList<QToolBar*> m_toolBars;
-    QSplitter* m_mainSplitter = nullptr;
+    HotSpotSplitter* m_mainSplitter = nullptr;
     QSplitter* m_secondSplitter = nullptr;
     QMenu* m_listMenu = nullptr;
     QMenu* m_movieMenu = nullptr;
