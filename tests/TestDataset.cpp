@@ -1,6 +1,7 @@
 // The dataset layer: rows with a current row, client-side filter and sort, master-detail following,
 // write-through editing, lazy memo columns, and the model that grids show.
 
+#include "ColumnSearch.h"
 #include "Database.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
@@ -34,6 +35,8 @@ private slots:
     void memoIsReadOnDemand();
     void locateByDateIsExact();
     void modelFollowsDataset();
+    void findInColumn_data();
+    void findInColumn();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -379,6 +382,52 @@ void TestDataset::modelFollowsDataset()
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Содержимое (4)"));
     d.close();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDataset::findInColumn_data()
+{
+    // Rows in table order: 3 "Gamma", 1 "alpha" (lent 01.02.2024), 2 "Beta", 100000 "Ёлка" (lent).
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<int>("found");
+    QTest::newRow("part, from the start") << "Title" << -1 << "a" << true << false << false << 0;
+    QTest::newRow("starts after the current row") << "Title" << 0 << "a" << true << false << false << 1;
+    QTest::newRow("no wrap at the end") << "Title" << 3 << "a" << true << false << false << -1;
+    QTest::newRow("whole value, any case") << "Title" << -1 << "ALPHA" << true << true << false << 1;
+    QTest::newRow("whole value, case") << "Title" << -1 << "ALPHA" << true << true << true << -1;
+    QTest::newRow("part is not whole") << "Title" << -1 << "alp" << true << true << false << -1;
+    QTest::newRow("case of Cyrillic") << "Title" << -1 << "ёЛ" << true << false << false << 3;
+    QTest::newRow("backward from the end") << "Title" << 4 << "e" << false << false << false << 2;
+    QTest::newRow("backward stops at the start") << "Title" << 1 << "beta" << false << false << false << -1;
+    QTest::newRow("yes/no as shown") << "Home" << 1 << "нет" << true << true << false << 3;
+    QTest::newRow("number, part") << "Number" << 1 << "1" << true << false << false << 3;
+    QTest::newRow("number, whole") << "Number" << 1 << "1" << true << true << false << -1;
+    QTest::newRow("date as shown") << "DateOut" << -1 << "01.02.2024" << true << true << false << 1;
+    QTest::newRow("empty text finds nothing") << "Title" << -1 << "" << true << false << false << -1;
+}
+
+void TestDataset::findInColumn()
+{
+    QFETCH(QString, field);
+    QFETCH(int, from);
+    QFETCH(QString, text);
+    QFETCH(bool, forward);
+    QFETCH(bool, whole);
+    QFETCH(bool, matchCase);
+    QFETCH(int, found);
+    Dataset d(m_db, "DiskTable");
+    d.setTable("Диски");
+    QVERIFY(d.open());
+    ColumnSearch search;
+    search.text = text;
+    search.forward = forward;
+    search.wholeValue = whole;
+    search.caseSensitive = matchCase;
+    QCOMPARE(::findInColumn(d, d.fieldIndex(field), from, search), found);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)

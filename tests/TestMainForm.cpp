@@ -16,6 +16,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -59,6 +63,7 @@ private slots:
     void resizeLimitsSplitterShares();
     void longTextsGetTheRoomOfTheLists();
     void splittersKeepTheirLimitsAndFold();
+    void gridsFindAValueInAColumn();
 
 private:
     std::unique_ptr<Application> start(bool waitUntilStarted = true);
@@ -587,6 +592,66 @@ void TestMainForm::splittersKeepTheirLimitsAndFold()
     QCOMPARE(second->sizes().value(0), 202);
     drag(second, total(second) - 60);
     QVERIFY2(second->sizes().value(1) >= 203, qPrintable(QString::number(second->sizes().value(1))));
+}
+
+void TestMainForm::gridsFindAValueInAColumn()
+{
+    QDir().mkpath(m_dataFolder);
+    const QString db = TestSupport::createCatalogue(m_dataFolder);
+    const char* const titles[] = { "Солярис", "Сталкер", "Зеркало", "Солярис 2002", "Иваново детство" };
+    for (int i = 0; i < 5; ++i)
+        TestSupport::addContent(db, TestSupport::addDisk(db, i + 1, QString::fromUtf8(titles[i])), "x");
+    auto app = start();
+    MainForm* form = app->mainForm();
+    Dataset* disks = app->dataModule()->diskQuery();
+    auto* grid = form->findChild<DataGrid*>("DiskGrid");
+    const int titleColumn = grid->datasetModel()->columnOfField("Title");
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, titleColumn));
+
+    // Ctrl+Shift+F in a grid opens its find dialog on the grid's current column.
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dialog = form->findChild<QDialog*>("ColumnFindDialog");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QComboBox*>("FindColumn")->currentText(), QStringLiteral("Название"));
+    auto* findNext = dialog->findChild<QPushButton*>("FindNextButton");
+    QVERIFY(!findNext->isEnabled());
+    typeText(dialog->findChild<QLineEdit*>("FindText"), QStringLiteral("солярис"));
+
+    // Forward from the current row, any part, any case; the dialog stays for the next press.
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    QCOMPARE(disks->value("Number").toInt(), 4);
+    QVERIFY(dialog->isVisible());
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    QCOMPARE(disks->value("Number").toInt(), 4);
+    QCOMPARE(m_messages.texts(), QStringList { QStringLiteral("Значение «солярис» не найдено.") });
+
+    // Backward, whole value: the exact title only.
+    dialog->findChild<QRadioButton*>("Backward")->setChecked(true);
+    dialog->findChild<QCheckBox*>("WholeValue")->setChecked(true);
+    QTest::mouseClick(findNext, Qt::LeftButton);
+    QCOMPARE(disks->value("Number").toInt(), 1);
+
+    // Ctrl+Shift+F again brings the dialog back with its text; Enter finds; case now matters.
+    dialog->findChild<QRadioButton*>("Forward")->setChecked(true);
+    dialog->findChild<QCheckBox*>("WholeValue")->setChecked(false);
+    dialog->findChild<QCheckBox*>("CaseSensitive")->setChecked(true);
+    m_messages.clear();
+    form->activateWindow();
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* text = dialog->findChild<QLineEdit*>("FindText");
+    QCOMPARE(text->text(), QStringLiteral("солярис"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(disks->value("Number").toInt(), 1);
+    QCOMPARE(m_messages.texts().size(), 1);
+    text->clear();
+    typeText(text, QStringLiteral("Солярис"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QCOMPARE(disks->value("Number").toInt(), 4);
+    QVERIFY(dialog->isVisible());
 }
 
 QTEST_MAIN(TestMainForm)

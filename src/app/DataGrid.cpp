@@ -1,8 +1,11 @@
 #include "DataGrid.h"
 
+#include "ColumnFindDialog.h"
+#include "ColumnSearch.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -108,6 +111,12 @@ DataGrid::DataGrid(const QString& name, QWidget* parent)
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* find = new QAction(QStringLiteral("Найти в столбце..."), this);
+    find->setObjectName(QStringLiteral("ColumnFindAction"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    find->setShortcutContext(Qt::WidgetShortcut);
+    connect(find, &QAction::triggered, this, &DataGrid::showFindDialog);
+    addAction(find);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (m_titleButtons)
             emit titleClicked(column);
@@ -340,4 +349,30 @@ bool DataGrid::viewportEvent(QEvent* event)
         return true;
     }
     return QTableView::viewportEvent(event);
+}
+
+bool DataGrid::findInColumn(int column, const ColumnSearch& search)
+{
+    if (!m_dataset || !m_model || column < 0 || column >= m_model->columnCount())
+        return false;
+    const int current = m_dataset->currentRow();
+    const int from = current >= 0 ? current : (search.forward ? -1 : m_dataset->rowCount());
+    const int row = ::findInColumn(*m_dataset, m_model->fieldOfColumn(column), from, search);
+    if (row < 0)
+        return false;
+    setCurrentIndex(m_model->index(row, column));
+    scrollTo(currentIndex());
+    return true;
+}
+
+void DataGrid::showFindDialog()
+{
+    if (!m_model || m_model->columnCount() == 0)
+        return;
+    if (!m_findDialog)
+        m_findDialog = new ColumnFindDialog(this);
+    m_findDialog->prepare();
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
 }

@@ -5,8 +5,10 @@
 
 #include <QTableView>
 
+class ColumnFindDialog;
 class Dataset;
 class DatasetModel;
+struct ColumnSearch;
 
 class DataGrid : public QTableView
 {
@@ -27,6 +29,10 @@ public:
     /// Shows the yes/no field of a column as one of two pictures.
     void setYesNoIcons(int column, const QIcon& yes, const QIcon& no);
     void fitColumns();
+    /// Moves to the next row whose shown value in the column matches; false when there is none.
+    bool findInColumn(int column, const ColumnSearch& search);
+    /// Opens the find-in-column dialog beside the grid (Ctrl+Shift+F; Enter there finds the next match).
+    void showFindDialog();
 
 signals:
     void titleClicked(int column);
@@ -52,6 +58,7 @@ private:
 
     Dataset* m_dataset = nullptr;
     DatasetModel* m_model = nullptr;
+    ColumnFindDialog* m_findDialog = nullptr;
     bool m_syncing = false;
     bool m_titleButtons = false;
     int m_sortColumn = -1;
