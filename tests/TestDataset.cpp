@@ -35,6 +35,7 @@ private slots:
     void memoIsReadOnDemand();
     void locateByDateIsExact();
     void modelFollowsDataset();
+    void untouchedNewRowIsDropped();
     void findInColumn_data();
     void findInColumn();
 
@@ -382,6 +383,33 @@ void TestDataset::modelFollowsDataset()
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Содержимое (4)"));
     d.close();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDataset::untouchedNewRowIsDropped()
+{
+    Dataset disks(m_db, "DiskTable");
+    disks.setTable("Диски");
+    QVERIFY(disks.open());
+    Dataset items(m_db, "ConTable");
+    items.setTable("Содержимое");
+    items.setMasterLink(&disks, "Key", "LinkKey");
+    QVERIFY(items.open());
+    const auto stored = [this] { return TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Содержимое").toInt(); };
+    // The master link alone is not something written into the row: a move or a check drops it.
+    QVERIFY(items.append());
+    QVERIFY(items.value("LinkKey").isValid());
+    QVERIFY(items.checkBrowseMode());
+    QCOMPARE(items.state(), Dataset::State::Browse);
+    QCOMPARE(stored(), 0);
+    // A value written into it is stored.
+    QVERIFY(items.append());
+    QVERIFY(items.setValue("Content", QString()));
+    QVERIFY(items.checkBrowseMode());
+    QCOMPARE(stored(), 1);
+    // An explicit post stores even an untouched row.
+    QVERIFY(items.append());
+    QVERIFY(items.post());
+    QCOMPARE(stored(), 2);
 }
 
 void TestDataset::findInColumn_data()

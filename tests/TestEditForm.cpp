@@ -409,6 +409,10 @@ void TestEditForm::existingDiskWithoutContentIsNeverDeleted()
     const qint64 empty = TestSupport::addDisk(m_file, 7, "Пустой", { { "Cat0", 1 } });
     startProgram();
     openExistingDisk(empty);
+    // It starts with one blank item of its own, not stored while nothing is written into it.
+    Dataset* con = m_data->conTable();
+    QCOMPARE(con->state(), Dataset::State::Insert);
+    QCOMPARE(con->value("LinkKey").toLongLong(), empty);
     QVERIFY(!control<QPushButton>("CancelButton")->isEnabled());
     clickOk();
     const QString message = QStringLiteral("Обнаружены следующие ошибки: \n- У диска должно быть содержимое.\n");
@@ -419,11 +423,14 @@ void TestEditForm::existingDiskWithoutContentIsNeverDeleted()
     QTRY_VERIFY(!m_editor->isVisible());
     QCOMPARE(m_fixture->messages.texts(), QStringList { message });
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ?", { empty }), 1);
-    // Until the disk has an item, the first one typed is its title.
+    QCOMPARE(count("SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { empty }), 0);
+    // Until the disk has an item, the first one typed is its title; it fills the blank item.
     openExistingDisk(empty);
+    QCOMPARE(con->state(), Dataset::State::Insert);
     addContent("Теперь есть");
     clickOk();
     QTRY_VERIFY(!m_editor->isVisible());
+    QCOMPARE(count("SELECT COUNT(*) FROM Содержимое WHERE LinkKey = ?", { empty }), 1);
     QCOMPARE(count("SELECT COUNT(*) FROM Диски WHERE Key = ? AND Title = 'Теперь есть'", { empty }), 1);
 }
 

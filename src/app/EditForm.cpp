@@ -664,6 +664,9 @@ void EditForm::formShow()
     richEditTabControlChange();
     if (m_commentFocused)
         m_comRichEdit->setFocus();
+    // A disk without contents starts with one blank item, stored only once something is written into it.
+    if (con->isEmpty() && con->state() == Dataset::State::Browse)
+        con->append();
     m_openSnapshot = snapshot();
 }
 
@@ -894,7 +897,7 @@ void EditForm::addConButtonClick()
     QString error;
     // A current item without text (the blank one of an empty disk) is filled rather than joined by
     // a new one.
-    const bool fillCurrent = !con->isEmpty() && !currentContentHasText();
+    const bool fillCurrent = (!con->isEmpty() || con->state() == Dataset::State::Insert) && !currentContentHasText();
     const bool ready
         = fillCurrent ? (con->state() != Dataset::State::Browse || con->edit(&error)) : con->append(&error);
     if (!ready) {
@@ -902,6 +905,7 @@ void EditForm::addConButtonClick()
         m_conEdit->setFocus();
         return;
     }
+    const bool newRow = con->state() == Dataset::State::Insert;
     con->setValue(QStringLiteral("Content"), text);
     if (!con->post(&error)) {
         con->cancel();
@@ -910,7 +914,7 @@ void EditForm::addConButtonClick()
         return;
     }
     // A catalogue made elsewhere may hand out a key again; a picture left under it is not this item's.
-    if (!fillCurrent)
+    if (newRow)
         PictureFiles::removePicture(
             PictureFiles::contentPicturePath(m_model->dataFolder(), con->value(QStringLiteral("Key")).toLongLong()));
     m_loading = true;
@@ -1156,7 +1160,7 @@ void EditForm::richEditTabControlChange()
         disk->post();
         m_comRichEdit->setToolTip(ContentComment);
     } else {
-        if (!con->post())
+        if (!con->checkBrowseMode())
             con->cancel();
         m_comRichEdit->setToolTip(DiskComment);
     }
@@ -1481,7 +1485,7 @@ bool EditForm::formClose()
     bool stored = m_closeUnchanged || storeCategories(&error);
     if (con->state() == Dataset::State::Edit || con->state() == Dataset::State::Insert) {
         QString conError;
-        if (!con->post(&conError)) {
+        if (!con->checkBrowseMode(&conError)) {
             stored = false;
             error = conError;
         }

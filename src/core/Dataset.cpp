@@ -1082,6 +1082,11 @@ void Dataset::setState(State state)
 
 bool Dataset::checkBrowseMode(QString* error)
 {
+    // A new row nobody has written into is dropped, not stored as an empty record.
+    if (m_state == State::Insert && !m_insertTouched) {
+        cancel();
+        return true;
+    }
     if (m_state == State::Edit || m_state == State::Insert)
         return post(error);
     return true;
@@ -1121,6 +1126,7 @@ bool Dataset::append(QString* error)
     // A new detail row belongs to the master's current row.
     if (m_master && m_master->isOpen() && !m_master->isEmpty())
         setValue(m_detailField, m_master->value(m_masterField));
+    m_insertTouched = false;
     return true;
 }
 
@@ -1160,6 +1166,7 @@ bool Dataset::setValue(const QString& fieldName, const QVariant& value)
         return false;
     m_buffer[index] = normalizedForField(m_fields[size_t(index)], value);
     m_modified[size_t(index)] = 1;
+    m_insertTouched = true;
     return true;
 }
 

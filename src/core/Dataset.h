@@ -131,7 +131,7 @@ public:
     void cancel();
     /// Deletes the current row from the table; the next row (or the new last) becomes current.
     bool remove(QString* error = nullptr);
-    /// Posts a pending edit, as a move does.
+    /// Posts a pending edit, as a move does; a new row nobody wrote into is dropped instead.
     bool checkBrowseMode(QString* error = nullptr);
 
     /// While disabled, moves do not emit afterScroll; details and currentRowChanged still follow.
@@ -201,6 +201,7 @@ private:
     State m_state = State::Inactive;
     QVector<QVariant> m_buffer;
     std::vector<uint8_t> m_modified;
+    bool m_insertTouched = false; ///< a value was set in the row being inserted, beyond its master link
     bool m_scrollNotifications = true;
     QString m_lastError;
 
