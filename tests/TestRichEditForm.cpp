@@ -32,6 +32,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -96,6 +97,7 @@ private slots:
     void missingTemplateIsReported();
     void extendedEditorResultReachesComment_data();
     void extendedEditorResultReachesComment();
+    void extendedEditorBarsLookAndLayout();
 
 private:
     void startProgram();
@@ -699,6 +701,52 @@ void TestRichEditForm::extendedEditorResultReachesComment()
     QTest::mouseClick(control<QPushButton>("OkButton"), Qt::LeftButton);
     QTRY_VERIFY(!m_editor->isVisible());
     QCOMPARE(commentOf(table, key), QStringLiteral("Начало и продолжение"));
+}
+
+// The extended editor's bars take the main window's icon size and menu style, and a bar the user
+// hid stays hidden the next time.
+void TestRichEditForm::extendedEditorBarsLookAndLayout()
+{
+    startProgram();
+    openExistingDisk(m_film);
+    auto* button = control<QToolButton>("AdditionBitBtn");
+    struct Seen
+    {
+        QSize icons;
+        QString sheet;
+        bool formatBarShown = false;
+    };
+    const auto showEditor = [&](bool hideFormatBar) {
+        Seen seen;
+        QTimer::singleShot(0, this, [&] {
+            auto* rich = qobject_cast<RichEditForm*>(QApplication::activeModalWidget());
+            QVERIFY(rich);
+            auto* standard = rich->findChild<QToolBar*>("StandardBar");
+            auto* format = rich->findChild<QToolBar*>("FormatBar");
+            seen.icons = standard->iconSize();
+            seen.sheet = standard->styleSheet();
+            seen.formatBarShown = format->isVisible();
+            if (hideFormatBar)
+                format->hide();
+            rich->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return seen;
+    };
+
+    QVERIFY(!m_form->action("LargeButton")->isChecked());
+    Seen seen = showEditor(true);
+    QCOMPARE(seen.icons, QSize(16, 16));
+    QVERIFY(seen.formatBarShown);
+
+    m_form->action("LargeButton")->trigger();
+    m_form->action("OfficeButton")->trigger();
+    seen = showEditor(false);
+    QCOMPARE(seen.icons, QSize(24, 24));
+    QCOMPARE(seen.sheet, m_form->findChild<QToolBar*>("StandardBar")->styleSheet());
+    QVERIFY(seen.sheet.contains("qlineargradient"));
+    QVERIFY(!seen.formatBarShown);
+    QVERIFY(!m_app->settings()->editBarsState().isEmpty());
 }
 
 QTEST_MAIN(TestRichEditForm)

@@ -1219,7 +1219,7 @@ void EditForm::additionBitBtnClick()
 {
     if (!m_commentDataset)
         bindComment();
-    RichEditForm form(m_model->dataFolder(), this);
+    RichEditForm form(m_model->dataFolder(), this, m_settings);
     const QTextDocument* comment = m_comRichEdit->document();
     form.setRtf(comment->isEmpty() ? QString() : RtfWriter::toRtfText(*comment));
     connect(&form, &RichEditForm::templatesChanged, this, &EditForm::fillTemplateMenu);

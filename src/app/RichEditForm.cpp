@@ -1,10 +1,12 @@
 #include "RichEditForm.h"
 
+#include "AppSettings.h"
 #include "CommentTemplates.h"
 #include "MessageService.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 #include "TemplateForm.h"
+#include "ViewOptions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QMainWindow>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -67,9 +70,10 @@ QIcon swatch(const QColor& colour)
 
 } // namespace
 
-RichEditForm::RichEditForm(const QString& dataFolder, QWidget* parent)
+RichEditForm::RichEditForm(const QString& dataFolder, QWidget* parent, AppSettings* settings)
     : QDialog(parent)
     , m_dataFolder(dataFolder)
+    , m_settings(settings)
 {
     setObjectName(QStringLiteral("RichEditForm"));
     setWindowTitle(QStringLiteral("Расширенное редактирование комментариев"));
@@ -171,12 +175,22 @@ void RichEditForm::buildControls()
     m_fontColorCombo->setCurrentIndex(1);
     m_formatBar->addWidget(m_fontColorCombo);
 
+    // The bars live in a main window of their own inside the dialog, so they dock, float and hide as
+    // the main window's do, and their layout is one state to keep.
+    m_barHost = new QMainWindow(this);
+    // A main window is always made a window of its own; this one is a part of the dialog.
+    m_barHost->setWindowFlags(Qt::Widget);
+    m_barHost->setObjectName(QStringLiteral("EditBarsHost"));
+    m_barHost->addToolBar(Qt::TopToolBarArea, m_standardBar);
+    m_barHost->addToolBarBreak(Qt::TopToolBarArea);
+    m_barHost->addToolBar(Qt::TopToolBarArea, m_formatBar);
+    m_barHost->setCentralWidget(m_comRichEdit);
+    if (m_settings)
+        m_barHost->restoreState(m_settings->editBarsState());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_standardBar);
-    layout->addWidget(m_formatBar);
-    layout->addWidget(m_comRichEdit, 1);
+    layout->addWidget(m_barHost, 1);
 
     for (QWidget* control : { static_cast<QWidget*>(m_fontCombo), static_cast<QWidget*>(m_sizeCombo),
                               static_cast<QWidget*>(m_sizeCombo->lineEdit()), static_cast<QWidget*>(m_fontColorCombo) })
@@ -230,8 +244,17 @@ bool RichEditForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void RichEditForm::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (m_settings && !event->spontaneous())
+        m_settings->setEditBarsState(m_barHost->saveState());
+}
+
 void RichEditForm::formShow()
 {
+    if (m_settings)
+        ViewOptions::applyLook(m_settings, { m_standardBar, m_formatBar });
     refreshFormatControls();
     fillTemplateList();
     // Typing starts in the box's own font, whatever the comment ended with.

@@ -2,12 +2,15 @@
 // "Расширенное редактирование комментариев": the extended comment editor with its formatting tool bars and
 // the comment templates. It edits its own document; the disk editor hands the comment over as RTF with
 // setRtf() before exec() and takes it back with rtf() afterwards, storing it the way its own comment box
-// does. Templates are read from and saved to the data folder given at construction.
+// does. Templates are read from and saved to the data folder given at construction. Its bars can be
+// moved, floated and hidden like the main window's; their layout is kept between showings.
 
 #include <QDialog>
 
+class AppSettings;
 class QAction;
 class QActionGroup;
+class QMainWindow;
 class QComboBox;
 class QTextEdit;
 class QToolBar;
@@ -16,7 +19,8 @@ class RichEditForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit RichEditForm(const QString& dataFolder, QWidget* parent = nullptr);
+    /// With settings, the bars take the main window's look and keep their layout under "EditBars".
+    explicit RichEditForm(const QString& dataFolder, QWidget* parent = nullptr, AppSettings* settings = nullptr);
 
     /// Replaces the text with a comment as stored (RTF, plain text or empty); the text counts as unmodified.
     void setRtf(const QString& rtf);
@@ -33,6 +37,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -53,6 +58,8 @@ private:
     QAction* toolAction(QToolBar* bar, const QString& name, const QString& icon, const QString& text);
 
     QString m_dataFolder;
+    AppSettings* m_settings = nullptr;
+    QMainWindow* m_barHost = nullptr;
     QTextEdit* m_comRichEdit = nullptr;
     QToolBar* m_standardBar = nullptr;
     QToolBar* m_formatBar = nullptr;

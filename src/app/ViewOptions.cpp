@@ -64,26 +64,20 @@ void ViewOptions::buildMenu(QMenu* view)
 
 void ViewOptions::load()
 {
-    QSettings& settings = m_settings->settings();
-    setLargeIcons(settings.value(AppSettings::RegRoot + QStringLiteral("/Bars/LargeIcons"), false).toBool());
-    setMenuAnimation(settings.value(AppSettings::RegRoot + QStringLiteral("/Bars/MenuAnimations"), 1).toInt());
+    setLargeIcons(m_settings->largeIcons());
+    setMenuAnimation(m_settings->menuAnimation());
     setMenuStyle(m_settings->menuStyle(2));
 }
 
 void ViewOptions::save()
 {
     m_settings->setMenuStyle(m_menuStyle);
-    QSettings& settings = m_settings->settings();
-    settings.setValue(AppSettings::RegRoot + QStringLiteral("/Bars/LargeIcons"),
-                      m_actions->get(QStringLiteral("LargeButton"))->isChecked());
-    settings.setValue(AppSettings::RegRoot + QStringLiteral("/Bars/MenuAnimations"), m_menuAnimation);
+    m_settings->setLargeIcons(m_actions->get(QStringLiteral("LargeButton"))->isChecked());
+    m_settings->setMenuAnimation(m_menuAnimation);
 }
 
-void ViewOptions::setMenuStyle(int style)
+QString ViewOptions::styleSheet(int style)
 {
-    if (style < 1 || style > 3)
-        return;
-    m_menuStyle = style;
     // Three looks of the menus and bars: plain flat, the default raised one, and blue gradients.
     static const char* const sheets[]
         = { "QMenu { border: 1px solid #a0a0a0; } QToolBar { border: none; }", "",
@@ -92,14 +86,40 @@ void ViewOptions::setMenuStyle(int style)
             " QToolBar QToolButton, QToolBar QLabel { background: transparent; color: black; }"
             " QMenu { background: #fcfcf9; border: 1px solid #002d96; }"
             " QMenu::item:selected { background: #ffeec2; color: black; border: 1px solid #000080; }" };
-    m_menuBar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
+    return QString::fromLatin1(sheets[qBound(1, style, 3) - 1]);
+}
+
+QSize ViewOptions::iconSize(bool large)
+{
+    return large ? QSize(24, 24) : QSize(16, 16);
+}
+
+void ViewOptions::applyLook(AppSettings* settings, const QList<QToolBar*>& bars)
+{
+    const QString sheet = styleSheet(settings->menuStyle(2));
+    const QSize size = iconSize(settings->largeIcons());
+    for (QToolBar* bar : bars) {
+        bar->setStyleSheet(sheet);
+        bar->setIconSize(size);
+    }
+}
+
+void ViewOptions::setMenuStyle(int style)
+{
+    if (style < 1 || style > 3)
+        return;
+    m_menuStyle = style;
+    // Kept at once as well as at close: the other windows with bars take the look from the settings.
+    m_settings->setMenuStyle(style);
+    m_menuBar->setStyleSheet(styleSheet(style));
     for (QToolBar* bar : m_toolBars)
-        bar->setStyleSheet(QString::fromLatin1(sheets[style - 1]));
+        bar->setStyleSheet(styleSheet(style));
 }
 
 void ViewOptions::setMenuAnimation(int tag)
 {
     m_menuAnimation = qBound(1, tag, 5);
+    m_settings->setMenuAnimation(m_menuAnimation);
     int effect = m_menuAnimation;
     if (effect == 5)
         effect = 2 + int(QDateTime::currentMSecsSinceEpoch() % 3);
@@ -111,6 +131,7 @@ void ViewOptions::setMenuAnimation(int tag)
 void ViewOptions::setLargeIcons(bool large)
 {
     m_actions->get(QStringLiteral("LargeButton"))->setChecked(large);
+    m_settings->setLargeIcons(large);
     for (QToolBar* bar : m_toolBars)
-        bar->setIconSize(large ? QSize(24, 24) : QSize(16, 16));
+        bar->setIconSize(iconSize(large));
 }

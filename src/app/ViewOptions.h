@@ -1,10 +1,13 @@
 #pragma once
 // The View menu's options of the main window: the menu style ("Style"), the menu animation and the
-// tool bars' icon size (kept with the bar layout under "Bars"). Owned by the main window; it styles
+// tool bars' icon size (kept with the bar layout under "Bars", as soon as they change, so that the
+// comment editor's bars look the same). Owned by the main window; it styles
 // the menu bar and tool bars it is given.
 
 #include <QList>
 #include <QObject>
+#include <QSize>
+#include <QString>
 
 class ActionSet;
 class AppSettings;
@@ -27,6 +30,11 @@ public:
     void save();
 
     int menuStyle() const { return m_menuStyle; }
+    /// The look of a menu style and of the icon size, for every window with tool bars.
+    static QString styleSheet(int style);
+    static QSize iconSize(bool large);
+    /// Gives bars of another window the main window's current menu style and icon size.
+    static void applyLook(AppSettings* settings, const QList<QToolBar*>& bars);
     int menuAnimation() const { return m_menuAnimation; }
 
 public slots:

@@ -83,6 +83,38 @@ void AppSettings::setBarsState(const QByteArray& state)
     m_settings->setValue(key(QStringLiteral("Bars/State")), state);
 }
 
+bool AppSettings::largeIcons() const
+{
+    return m_settings->value(key(QStringLiteral("Bars/LargeIcons")), false).toBool();
+}
+
+void AppSettings::setLargeIcons(bool large)
+{
+    m_settings->setValue(key(QStringLiteral("Bars/LargeIcons")), large);
+}
+
+int AppSettings::menuAnimation() const
+{
+    bool ok = false;
+    const int tag = m_settings->value(key(QStringLiteral("Bars/MenuAnimations")), 1).toInt(&ok);
+    return ok && tag >= 1 && tag <= 5 ? tag : 1;
+}
+
+void AppSettings::setMenuAnimation(int tag)
+{
+    m_settings->setValue(key(QStringLiteral("Bars/MenuAnimations")), tag);
+}
+
+QByteArray AppSettings::editBarsState() const
+{
+    return m_settings->value(key(QStringLiteral("EditBars/State"))).toByteArray();
+}
+
+void AppSettings::setEditBarsState(const QByteArray& state)
+{
+    m_settings->setValue(key(QStringLiteral("EditBars/State")), state);
+}
+
 int AppSettings::panelPercent(const QString& splitter, int fallback, int min, int max) const
 {
     bool ok = false;

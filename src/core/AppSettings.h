@@ -44,6 +44,15 @@ public:
     /// Tool-bar layout ("Bars").
     QByteArray barsState() const;
     void setBarsState(const QByteArray& state);
+    /// The bar options of the View menu, kept with the bar layout: large icons and the menu
+    /// animation (1 none, 2 fade, 3 slide, 4 unfold, 5 random).
+    bool largeIcons() const;
+    void setLargeIcons(bool large);
+    int menuAnimation() const;
+    void setMenuAnimation(int tag);
+    /// Tool-bar layout of the extended comment editor ("EditBars").
+    QByteArray editBarsState() const;
+    void setEditBarsState(const QByteArray& state);
 
     /// Splitter share in percent under "Panels"; fallback when absent or outside [min, max].
     int panelPercent(const QString& splitter, int fallback, int min, int max) const;
