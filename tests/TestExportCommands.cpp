@@ -15,6 +15,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QClipboard>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +69,7 @@ private slots:
     void excelReportsCutCells();
     void progressWindowFollowsReports_data();
     void progressWindowFollowsReports();
+    void movieCardCommands();
 
 private:
     void start();
@@ -389,6 +394,60 @@ void TestExportCommands::progressWindowFollowsReports()
     QVERIFY(form->isVisible());
     form->finish();
     QVERIFY(!form->isVisible());
+}
+
+// The movie card goes to an HTML file or to the clipboard; both commands are offered only with the
+// movie page.
+void TestExportCommands::movieCardCommands()
+{
+    m_app->mainForm()->close();
+    m_app.reset();
+    const QString file = m_dataFolder + "/KVRBase.kvd";
+    TestSupport::addRow(file, "Категории", { { "Category", "Кино" }, { "Movie", 1 } });
+    TestSupport::execSql(file, "UPDATE Диски SET Cat0 = 1 WHERE Number = 1");
+    const qint64 item
+        = TestSupport::querySql(file, "SELECT Key FROM Содержимое WHERE Content = 'Alpha film.avi'").toLongLong();
+    TestSupport::addRow(
+        file, "Кино", { { "ConKey", item }, { "Title", "Сталкер <1979>" }, { "Year", "1979" }, { "Genre", "драма" } });
+    start();
+    MainForm* form = m_app->mainForm();
+    Dataset* disks = m_app->dataModule()->diskQuery();
+
+    QVERIFY(disks->locate("Number", 2));
+    emit form->findChild<QMenu*>("ExportItem")->aboutToShow();
+    QVERIFY(!form->action("HTMLMovieButton")->isEnabled());
+    QVERIFY(!form->action("BBMovieButton")->isEnabled());
+    QVERIFY(disks->locate("Number", 1));
+    emit form->findChild<QMenu*>("ExportItem")->aboutToShow();
+    QVERIFY(form->action("HTMLMovieButton")->isEnabled());
+    QCOMPARE(form->action("BBMovieButton")->statusTip(),
+             QStringLiteral("Экспорт карточки фильма в буфер обмена в формате BBCode"));
+
+    QGuiApplication::clipboard()->clear();
+    trigger("BBMovieButton");
+    const QString bbcode = QGuiApplication::clipboard()->text();
+    QVERIFY2(bbcode.startsWith("[size=20][b]Сталкер <1979>[/b][/size]\r\n\r\n[b]Год выпуска: [/b]1979\r\n"),
+             qPrintable(bbcode));
+    QCOMPARE(m_messages.texts(), QStringList { QStringLiteral("Результаты экспорта скопированы в буфер обмена!") });
+
+    // The default extension is added; the page is UTF-8 with the text escaped, ending in CR LF.
+    m_messages.setNextFileName(m_out + "/card");
+    trigger("HTMLMovieButton");
+    QCOMPARE(m_messages.dialogs.last(),
+             QStringLiteral("Экспорт информации о фильме Сталкер <1979>  в файл *.html|Файл *.html (*.html)"));
+    const QString html = readText(m_out + "/card.html");
+    QVERIFY(html.contains("<title>Карточка фильма Сталкер &lt;1979&gt;</title>"));
+    QVERIFY(html.contains("charset=utf-8"));
+    QVERIFY(html.endsWith("</body></html>\r\n"));
+    QCOMPARE(m_messages.texts().size(), 1);
+
+    // A year that is not a number fails the export and writes nothing.
+    TestSupport::execSql(file, "UPDATE Кино SET Year = '19x9'");
+    m_app->dataModule()->movieTable()->reopen();
+    m_messages.setNextFileName(m_out + "/bad.html");
+    trigger("HTMLMovieButton");
+    QCOMPARE(m_messages.texts().last(), QStringLiteral("Во время экспорта произошла ошибка!"));
+    QVERIFY(!QFileInfo::exists(m_out + "/bad.html"));
 }
 
 QTEST_MAIN(TestExportCommands)

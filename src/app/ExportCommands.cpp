@@ -2,6 +2,7 @@
 
 #include "BaseDataModule.h"
 #include "DataGrid.h"
+#include "Dataset.h"
 #include "GridCSVExport.h"
 #include "GridExcelExport.h"
 #include "GridHTMLExport.h"
@@ -9,9 +10,13 @@
 #include "CatalogueModel.h"
 #include "ListPages.h"
 #include "MessageService.h"
+#include "MovieCard.h"
 #include "ProgressForm.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
 #include <QHeaderView>
 #include <QScopeGuard>
 
@@ -61,6 +66,55 @@ void ExportCommands::csvButtonClick()
 void ExportCommands::htmlButtonClick()
 {
     exportList(Target::Html);
+}
+
+void ExportCommands::htmlMovieButtonClick()
+{
+    Dataset* movie = m_model->data()->movieTable();
+    const QString failed = QStringLiteral("Во время экспорта произошла ошибка!");
+    QString text;
+    QString error;
+    if (!movie->isOpen() || movie->isEmpty() || !MovieCard::buildCardText(*movie, false, &text, &error)) {
+        MessageService::error(m_window, failed, MessageService::reasonLine(error));
+        return;
+    }
+    const QVariant title = movie->value(QStringLiteral("Title"));
+    const QString caption = QStringLiteral("Экспорт информации о фильме ")
+        + (title.isValid() ? title.toString() + QLatin1Char(' ') : QString()) + QStringLiteral(" в файл *.html");
+    QString fileName = MessageService::instance()->getSaveFileName(
+        m_window, caption, QString(), dialogFilter(QStringLiteral("Файл *.html"), QStringLiteral("*.html")));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty()) {
+        fileName += QStringLiteral(".html");
+        if (QFileInfo::exists(fileName)
+            && MessageService::question(m_window,
+                                        QStringLiteral("Файл ") + QFileInfo(fileName).fileName()
+                                            + QStringLiteral(" уже существует.\nЗаменить его?"))
+                != QMessageBox::Yes)
+            return;
+    }
+    // Written whole or not at all: a failed write leaves an existing file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write((text + QStringLiteral("\r\n")).toUtf8()) < 0
+        || !file.commit()) {
+        MessageService::error(m_window, failed, MessageService::reasonLine(file.errorString()));
+        return;
+    }
+}
+
+void ExportCommands::bbMovieButtonClick()
+{
+    Dataset* movie = m_model->data()->movieTable();
+    QString text;
+    QString error;
+    if (!movie->isOpen() || movie->isEmpty() || !MovieCard::buildCardText(*movie, true, &text, &error)) {
+        MessageService::error(m_window, QStringLiteral("Во время экспорта произошла ошибка!"),
+                              MessageService::reasonLine(error));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+    MessageService::information(m_window, QStringLiteral("Результаты экспорта скопированы в буфер обмена!"));
 }
 
 QString ExportCommands::reasonText(const GridExport& exporter)

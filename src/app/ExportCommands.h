@@ -1,6 +1,7 @@
 #pragma once
 // The main window's commands that export the list on show - the disk list or the list of all
-// content items - to a word-processor document, a workbook, CSV or HTML.
+// content items - to a word-processor document, a workbook, CSV or HTML - and the card of the
+// current movie record.
 //
 // Data flow: a command asks for a file through MessageService, builds the exporter for the grid on
 // show (its columns and titles, font and colours), and runs it with the progress window up. The
@@ -35,6 +36,9 @@ public slots:
     void excelButtonClick();
     void csvButtonClick();
     void htmlButtonClick();
+    /// The card of the current movie record: as an HTML page to a file, as BBCode to the clipboard.
+    void htmlMovieButtonClick();
+    void bbMovieButtonClick();
 
 private:
     enum class Target { Word, Excel, Csv, Html };

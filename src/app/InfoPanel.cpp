@@ -419,6 +419,11 @@ void InfoPanel::diskQueryAfterScroll()
     updateContentTitle(true);
 }
 
+bool InfoPanel::isMoviePageOffered() const
+{
+    return m_infoControl->isTabVisible(m_infoControl->indexOf(m_movieTabSheet));
+}
+
 void InfoPanel::updateMovieTab()
 {
     const int movieIndex = m_infoControl->indexOf(m_movieTabSheet);

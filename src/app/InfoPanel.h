@@ -57,6 +57,8 @@ public:
 
     void refreshInfoPanel();
     void updateMovieTab();
+    /// The movie page's tab is shown: the current item is a film with its movie record.
+    bool isMoviePageOffered() const;
     void showCategoryCaptions();
     void refreshDiskCard();
     void refreshComment();

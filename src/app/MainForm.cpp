@@ -117,6 +117,8 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     connect(action("ExcelButton"), &QAction::triggered, m_exportCommands, &ExportCommands::excelButtonClick);
     connect(action("CSVButton"), &QAction::triggered, m_exportCommands, &ExportCommands::csvButtonClick);
     connect(action("HTMLButton"), &QAction::triggered, m_exportCommands, &ExportCommands::htmlButtonClick);
+    connect(action("HTMLMovieButton"), &QAction::triggered, m_exportCommands, &ExportCommands::htmlMovieButtonClick);
+    connect(action("BBMovieButton"), &QAction::triggered, m_exportCommands, &ExportCommands::bbMovieButtonClick);
     m_backupCommands = new BackupCommands(model, settings, this);
     connect(action("SaveButton"), &QAction::triggered, m_backupCommands, &BackupCommands::saveButtonClick);
     connect(action("LoadButton"), &QAction::triggered, m_backupCommands, &BackupCommands::loadButtonClick);
@@ -132,6 +134,7 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     buildToolBars();
     buildCentralArea();
     buildStatusBar();
+    updateMovieCardCommands();
 
     restoreState(m_settings->barsState());
     m_view->load();
@@ -193,8 +196,8 @@ void MainForm::buildActions()
     a.make("ExcelButton", "В Excel...", "Экспортировать в Excel");
     a.make("CSVButton", "В файл *.csv...", "Экспортировать в файл *.csv");
     a.make("HTMLButton", "В файл *.html...", "Экспортировать в файл *.html");
-    a.make("HTMLMovieButton", "Карточка фильма в *.html...");
-    a.make("BBMovieButton", "Карточка фильма в BBCode");
+    a.make("HTMLMovieButton", "Карточка фильма в *.html...", "Экспорт карточки фильма в файл *.html");
+    a.make("BBMovieButton", "Карточка фильма в BBCode", "Экспорт карточки фильма в буфер обмена в формате BBCode");
     a.make("SaveBkButton", "Сохранить...", "Сохранить резервную копию базы");
     a.make("LoadBkButton", "Загрузить...", "Загрузить базу из резервной копии");
     a.make("AutoBkButton", "Автоматически...", "Настроить параметры автоматического сохранения копий");
@@ -250,6 +253,8 @@ void MainForm::buildMenus()
     exportMenu->addSeparator();
     exportMenu->addAction(a["HTMLMovieButton"]);
     exportMenu->addAction(a["BBMovieButton"]);
+    // ExportItemClick: the movie card commands only while the movie page is offered.
+    connect(exportMenu, &QMenu::aboutToShow, this, &MainForm::updateMovieCardCommands);
     file->addSeparator();
     QMenu* backup = makeMenu(file, "BackUpItem", "Резервная копия");
     backup->menuAction()->setStatusTip(QStringLiteral("Работа с резервными копиями"));
@@ -327,6 +332,7 @@ void MainForm::buildMenus()
     m_movieMenu->addSeparator();
     m_movieMenu->addAction(a["HTMLMovieButton"]);
     m_movieMenu->addAction(a["BBMovieButton"]);
+    connect(m_movieMenu, &QMenu::aboutToShow, this, &MainForm::updateMovieCardCommands);
 
     m_imageMenu = new QMenu(this);
     m_imageMenu->setObjectName(QStringLiteral("ImageMenu"));
@@ -736,4 +742,11 @@ void MainForm::enableMainWindow(bool enabled)
     m_records->numEdit()->setEnabled(enabled);
     m_filters->findEdit()->setEnabled(enabled);
     m_records->updateCommandStates();
+}
+
+void MainForm::updateMovieCardCommands()
+{
+    const bool offered = m_panel && m_panel->isMoviePageOffered();
+    action("HTMLMovieButton")->setEnabled(offered);
+    action("BBMovieButton")->setEnabled(offered);
 }

@@ -103,6 +103,8 @@ private:
     /// EnableMainWindow: the catalogue commands as a group.
     void enableMainWindow(bool enabled);
     void updateCounters();
+    /// The movie card exports are offered only with the movie page.
+    void updateMovieCardCommands();
 
     CatalogueModel* m_model;
     AppSettings* m_settings;
