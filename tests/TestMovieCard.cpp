@@ -179,6 +179,7 @@ void TestMovieCard::labelTexts()
     QCOMPARE(MovieCard::labelText(QString()), QStringLiteral("-"));
     QCOMPARE(MovieCard::labelText(QVariant(), false), QString());
     QCOMPARE(MovieCard::labelText(7.5), QStringLiteral("7.5"));
+    QCOMPARE(MovieCard::labelText(QDate(1980, 2, 11)), QStringLiteral("11.02.1980"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(MovieCard::labelText(7.5), QStringLiteral("7,5"));
     QCOMPARE(MovieCard::ratingText(MovieCard::labelText(7.5)), QStringLiteral("7.5"));

@@ -16,6 +16,7 @@
 #include "InfoPanel.h"
 #include "ListPages.h"
 #include "MessageService.h"
+#include "MovieForm.h"
 #include "PictureCommands.h"
 #include "RecordCommands.h"
 #include "StatForm.h"
@@ -221,6 +222,7 @@ void MainForm::buildActions()
     connect(a["HelpButton"], &QAction::triggered, this, [this] { helpForm()->showPage(HelpForm::IndexPage); });
     connect(a["HistoryButton"], &QAction::triggered, this, [this] { helpForm()->showPage(HelpForm::HistoryPage); });
     connect(a["AboutItem"], &QAction::triggered, this, [this] { AboutForm::showAbout(this); });
+    connect(a["MovieInfoButton"], &QAction::triggered, this, &MainForm::movieBitBtnClick);
     connect(a["StatButton"], &QAction::triggered, this, [this] {
         // Made once and kept: its tab and page settings stay between showings.
         if (!m_statForm)
@@ -749,4 +751,17 @@ void MainForm::updateMovieCardCommands()
     const bool offered = m_panel && m_panel->isMoviePageOffered();
     action("HTMLMovieButton")->setEnabled(offered);
     action("BBMovieButton")->setEnabled(offered);
+}
+
+void MainForm::movieBitBtnClick()
+{
+    // One card at a time: the new one opens where the last one was left.
+    if (m_movieCard)
+        m_movieCard->close();
+    m_movieCard = new MovieForm(m_model, !isDiskPage(), QPoint(m_movieCardLeft, m_movieCardTop), this);
+    connect(m_movieCard, &MovieForm::closedAt, this, [this](const QPoint& position) {
+        m_movieCardLeft = position.x();
+        m_movieCardTop = position.y();
+    });
+    m_movieCard->show();
 }

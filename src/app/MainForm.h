@@ -10,6 +10,7 @@
 // changes from the catalogue model's signals.
 
 #include <QMainWindow>
+#include <QPointer>
 
 class ActionSet;
 class AppSettings;
@@ -26,6 +27,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class HotSpotSplitter;
+class MovieForm;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -105,6 +107,8 @@ private:
     void updateCounters();
     /// The movie card exports are offered only with the movie page.
     void updateMovieCardCommands();
+    /// "Информация о фильме": the movie card of the current film.
+    void movieBitBtnClick();
 
     CatalogueModel* m_model;
     AppSettings* m_settings;
@@ -124,6 +128,7 @@ private:
     bool m_formCreating = true;
     bool m_shown = false;
     bool m_formShowPending = false;
+    QPointer<MovieForm> m_movieCard;
     int m_movieCardLeft = 0;
     int m_movieCardTop = 0;
     int m_mainMaxPercent = 100;

@@ -81,12 +81,14 @@ QString labelText(const QVariant& value, bool placeholder)
     QString text;
     if (value.isValid() && !value.isNull()) {
         const QLocale locale;
+        // Dates in the short form of the program's language, whatever the system's: 11.02.1980.
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
         switch (value.typeId()) {
         case QMetaType::QDate:
-            text = locale.toString(value.toDate(), QLocale::ShortFormat);
+            text = russian.toString(value.toDate(), QLocale::ShortFormat);
             break;
         case QMetaType::QDateTime:
-            text = locale.toString(value.toDateTime(), QLocale::ShortFormat);
+            text = russian.toString(value.toDateTime(), QLocale::ShortFormat);
             break;
         case QMetaType::Double:
             text = locale.toString(value.toDouble(), 'g', 15);

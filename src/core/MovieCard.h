@@ -52,7 +52,7 @@ OscarStrip oscarStrip(int n);
 /// The statuettes drawn into a strip picture.
 QImage oscarStripImage(int n, const QImage& oscar);
 
-/// The text a card label shows for a field: "" for a null value, dates in the short date form,
+/// The text a card label shows for a field: "" for a null value, dates in the Russian short form,
 /// numbers with the decimal separator of the locale; an empty text becomes "-" unless placeholder
 /// is false.
 QString labelText(const QVariant& value, bool placeholder = true);
