@@ -346,10 +346,11 @@ void FindForm::loadPreset(const QString& name)
     QStringList shown = loaded.skipped.mid(0, ShownSkips);
     if (loaded.skipped.size() > ShownSkips)
         shown << QStringLiteral("и ещё %1").arg(loaded.skipped.size() - ShownSkips);
-    MessageService::warning(this, QStringLiteral("Предустановка «%1» загружена не полностью: пропущено то, что "
-                                                 "не удалось прочитать, и вместо него взято значение по "
-                                                 "умолчанию.\n\n%2")
-                                      .arg(name, shown.join(QLatin1Char('\n'))));
+    MessageService::warning(this,
+                            QStringLiteral("Предустановка «%1» загружена не полностью: пропущено то, что "
+                                           "не удалось прочитать, и вместо него взято значение по "
+                                           "умолчанию.\n\n%2")
+                                .arg(name, shown.join(QLatin1Char('\n'))));
 }
 
 void FindForm::fillPresetMenu()
