@@ -161,8 +161,17 @@ int CatalogueModel::advancedSearch(const AdvancedSearch::Query& query, QString* 
     int found = -1;
     if (m_data->applySearch(query, error))
         found = searched->rowCount();
-    if (found <= 0)
+    if (found == 0) {
+        // Only the searched list goes back: the other one shows everything already.
+        AdvancedSearch::Query everything;
+        everything.place = query.place;
+        everything.values = { { QStringLiteral("FindText"), QStringLiteral("%") } };
+        if (query.place != AdvancedSearch::Place::Contents)
+            everything.values.append({ QStringLiteral("FindNum"), QStringLiteral("%") });
+        m_data->applySearch(everything);
+    } else if (found < 0) {
         m_data->resetSearch();
+    }
     emit listsReopened();
     m_data->conQuery()->first();
     setSearchResult(found > 0, query.place);
