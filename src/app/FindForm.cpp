@@ -347,9 +347,8 @@ void FindForm::loadPreset(const QString& name)
     if (loaded.skipped.size() > ShownSkips)
         shown << QStringLiteral("и ещё %1").arg(loaded.skipped.size() - ShownSkips);
     MessageService::warning(this,
-                            QStringLiteral("Предустановка «%1» загружена не полностью: пропущено то, что "
-                                           "не удалось прочитать, и вместо него взято значение по "
-                                           "умолчанию.\n\n%2")
+                            QStringLiteral("Предустановка «%1» загружена не полностью: вместо того, что не "
+                                           "удалось прочитать, взяты значения по умолчанию.\n\n%2")
                                 .arg(name, shown.join(QLatin1Char('\n'))));
 }
 
