@@ -47,6 +47,16 @@ FilterCommands::FilterCommands(CatalogueModel* model, ActionSet* actions, ListPa
     connect(m_actions->get("NoButton"), &QAction::triggered, this, [this] { applyFilter(ListFilter::lent()); });
     connect(m_actions->get("MovieButton"), &QAction::triggered, this, &FilterCommands::movieButtonClick);
     connect(m_model, &CatalogueModel::listFilterChanged, this, &FilterCommands::showListFilter);
+    connect(m_model, &CatalogueModel::searchResultChanged, this, &FilterCommands::showTabMarks);
+    // The advanced search shows the page of the list it searches before it changes the lists, and
+    // "Показать всё" undoes what it found.
+    connect(m_model, &CatalogueModel::searchStarted, this, [this](AdvancedSearch::Place place) {
+        m_pages->widget()->setCurrentIndex(place == AdvancedSearch::Place::Contents ? 1 : 0);
+    });
+    connect(m_model, &CatalogueModel::searchFinished, this, [this](bool found) {
+        if (found)
+            m_actions->get("AllButton")->setEnabled(true);
+    });
 
     m_searchTimer = new QTimer(this);
     m_searchTimer->setObjectName(QStringLiteral("SearchTimer"));
@@ -93,10 +103,23 @@ void FilterCommands::applyFilter(const ListFilter& filter)
 
 void FilterCommands::showListFilter()
 {
-    const bool active = m_model->listFilter().isActive();
-    m_pages->widget()->setTabIcon(0, active ? QIcon(QStringLiteral(":/icons/filter.svg")) : QIcon());
+    showTabMarks();
     // Keeps "Сбросить фильтр" and the check marks true to the filter now in force.
     filtrItemClick();
+}
+
+void FilterCommands::showTabMarks()
+{
+    const QIcon marker(QStringLiteral(":/icons/search.svg"));
+    const bool searched = m_model->hasSearchResult();
+    const bool contents = m_model->searchResultPlace() == AdvancedSearch::Place::Contents;
+    QIcon disks;
+    if (m_model->listFilter().isActive())
+        disks = QIcon(QStringLiteral(":/icons/filter.svg"));
+    else if (searched && !contents)
+        disks = marker;
+    m_pages->widget()->setTabIcon(0, disks);
+    m_pages->widget()->setTabIcon(1, searched && contents ? marker : QIcon());
 }
 
 void FilterCommands::movieButtonClick()
@@ -210,7 +233,7 @@ void FilterCommands::allButtonClick()
     const QVariant key = list->isEmpty() ? QVariant(0) : list->value(QStringLiteral("Key"));
     m_model->resetSearch();
     m_actions->get("AllButton")->setEnabled(false);
-    m_pages->widget()->setTabIcon(1, QIcon());
+    showTabMarks();
     m_pages->reopenDiskContents();
     if (!list->locate(QStringLiteral("Key"), key))
         list->first();

@@ -49,6 +49,9 @@ private slots:
     void homeItemClick();
     void catItemClick();
     void showListFilter();
+    /// The page tabs' icons: the filter's on the disks page while a filter is on, else the search
+    /// marker on the page whose list shows an advanced search's result.
+    void showTabMarks();
 
 private:
     void applyFilter(const ListFilter& filter);

@@ -11,6 +11,7 @@
 #include "Dataset.h"
 #include "ExportCommands.h"
 #include "FilterCommands.h"
+#include "FindForm.h"
 #include "HelpForm.h"
 #include "HotSpotSplitter.h"
 #include "InfoPanel.h"
@@ -152,6 +153,7 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     connect(m_model, &CatalogueModel::disksChanged, this, &MainForm::listsChanged);
     connect(m_model, &CatalogueModel::listFilterChanged, this, &MainForm::listsChanged);
     connect(m_filters, &FilterCommands::listsSearched, this, &MainForm::listsChanged);
+    connect(m_model, &CatalogueModel::searchFinished, this, &MainForm::listsChanged);
     connect(m_pages->widget(), &QTabWidget::currentChanged, this, &MainForm::gridControlPageChange);
     enableMainWindow(false);
 }
@@ -228,6 +230,12 @@ void MainForm::buildActions()
         if (!m_statForm)
             m_statForm = new StatForm(m_model, this);
         m_statForm->exec();
+    });
+    connect(a["FindButton"], &QAction::triggered, this, [this] {
+        // Kept for the run: its settings stay between showings.
+        if (!m_findForm)
+            m_findForm = new FindForm(m_model, this);
+        m_findForm->exec();
     });
 }
 

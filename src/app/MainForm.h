@@ -19,6 +19,7 @@ class BaseDataModule;
 class CatalogueModel;
 class ExportCommands;
 class FilterCommands;
+class FindForm;
 class HelpForm;
 class InfoPanel;
 class ListPages;
@@ -123,6 +124,7 @@ private:
     BackupCommands* m_backupCommands = nullptr;
     HelpForm* m_helpForm = nullptr;
     StatForm* m_statForm = nullptr;
+    FindForm* m_findForm = nullptr;
 
     QString m_lastOpenError;
     bool m_formCreating = true;

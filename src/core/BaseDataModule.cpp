@@ -160,6 +160,32 @@ bool BaseDataModule::resetSearch(QString* error)
     return m_conQuery->open(error) && m_diskQuery->open(error);
 }
 
+bool BaseDataModule::applySearch(const AdvancedSearch::Query& query, QString* error)
+{
+    const bool contents = query.place == AdvancedSearch::Place::Contents;
+    Dataset* searched = contents ? m_conQuery : m_diskQuery;
+    Dataset* other = contents ? m_diskQuery : m_conQuery;
+    const QStringList otherBase = contents ? diskQueryBaseLines() : conQueryBaseLines();
+    const QStringList otherParameters = contents ? QStringList { QStringLiteral("FindText"), QStringLiteral("FindNum") }
+                                                 : QStringList { QStringLiteral("FindText") };
+    // Re-reading a million content items to show what is shown already would be the whole cost of a
+    // disk search.
+    bool otherShowsAll = other->isOpen() && other->sql() == otherBase;
+    for (const QString& name : otherParameters)
+        otherShowsAll = otherShowsAll && other->parameter(name) == QStringLiteral("%");
+    searched->close();
+    if (!otherShowsAll) {
+        other->close();
+        other->setSql(otherBase);
+        for (const QString& name : otherParameters)
+            other->setParameter(name, QStringLiteral("%"));
+    }
+    searched->setSql((contents ? conQueryBaseLines() : diskQueryBaseLines()) + query.extraLines);
+    for (const auto& value : query.values)
+        searched->setParameter(value.first, value.second);
+    return m_conQuery->open(error) && m_diskQuery->open(error);
+}
+
 bool BaseDataModule::setContentsCondition(const QString& condition, QString* error)
 {
     m_conQuery->close();

@@ -7,6 +7,7 @@
 // and after its details followed: conTableScrolled, diskQueryScrolled. The contents list's own
 // notification (move the disk list to the owning disk and the disk's contents to the item) runs here.
 
+#include "AdvancedSearch.h"
 #include "Database.h"
 #include "Dataset.h"
 
@@ -48,6 +49,10 @@ public:
 
     /// ResetSearch: both list queries back to their four lines and every parameter "%", reopened.
     bool resetSearch(QString* error = nullptr);
+    /// The advanced search: the list the query searches gets its extra lines and values and is opened
+    /// with them; the other list shows everything (re-opened only when it did not). The contents list
+    /// opens first, as at opening, so that the disk list's move finds it open.
+    bool applySearch(const AdvancedSearch::Query& query, QString* error = nullptr);
     /// SetContentsCondition: the fifth line of the contents list, "AND (LinkKey IN (SELECT Key FROM
     /// Диски WHERE " + condition + "))", or none for an empty condition; the list is reopened.
     bool setContentsCondition(const QString& condition, QString* error = nullptr);

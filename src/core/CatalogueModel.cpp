@@ -40,6 +40,7 @@ bool CatalogueModel::open(bool createIfMissing, QString* error)
     m_lastOpenSucceeded = true;
     removeAbandonedDisks();
     m_listFilter = ListFilter::none();
+    setSearchResult(false);
     m_relocateKey = 0;
     emit opened();
     return true;
@@ -74,6 +75,7 @@ bool CatalogueModel::close()
     const bool wasOpen = m_data->isConnected();
     const bool closed = m_data->closeDatabase();
     m_listFilter = ListFilter::none();
+    setSearchResult(false);
     if (wasOpen)
         emit this->closed();
     return closed;
@@ -139,12 +141,53 @@ bool CatalogueModel::resetSearch(QString* error)
     // "Показать всё" shows everything.
     const bool ok = m_data->resetSearch(error);
     emit listsReopened();
+    setSearchResult(false);
     if (m_listFilter.isActive()) {
         m_listFilter = ListFilter::none();
         m_data->diskQuery()->setFiltered(false);
         emit listFilterChanged();
     }
     return ok;
+}
+
+int CatalogueModel::advancedSearch(const AdvancedSearch::Query& query, QString* error)
+{
+    emit searchStarted(query.place);
+    // The search removes the list filter; the windows hear of it once the lists are in their new state.
+    const bool hadFilter = m_listFilter.isActive();
+    m_listFilter = ListFilter::none();
+    m_data->diskQuery()->setFiltered(false);
+    Dataset* searched = query.place == AdvancedSearch::Place::Contents ? m_data->conQuery() : m_data->diskQuery();
+    int found = -1;
+    if (m_data->applySearch(query, error))
+        found = searched->rowCount();
+    if (found == 0) {
+        // Only the searched list goes back: the other one shows everything already.
+        AdvancedSearch::Query everything;
+        everything.place = query.place;
+        everything.values = { { QStringLiteral("FindText"), QStringLiteral("%") } };
+        if (query.place != AdvancedSearch::Place::Contents)
+            everything.values.append({ QStringLiteral("FindNum"), QStringLiteral("%") });
+        m_data->applySearch(everything);
+    } else if (found < 0) {
+        m_data->resetSearch();
+    }
+    emit listsReopened();
+    m_data->conQuery()->first();
+    setSearchResult(found > 0, query.place);
+    if (hadFilter)
+        emit listFilterChanged();
+    emit searchFinished(found > 0);
+    return found;
+}
+
+void CatalogueModel::setSearchResult(bool shown, AdvancedSearch::Place place)
+{
+    if (m_searchResult == shown && (!shown || m_searchPlace == place))
+        return;
+    m_searchResult = shown;
+    m_searchPlace = place;
+    emit searchResultChanged();
 }
 
 qint64 CatalogueModel::contentCount() const

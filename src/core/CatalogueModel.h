@@ -9,6 +9,7 @@
 // notify functions. Windows never call each other to refresh: they connect to these signals, which
 // are synchronous and come after the datasets are in their new state.
 
+#include "AdvancedSearch.h"
 #include "ListFilter.h"
 
 #include <QDate>
@@ -53,6 +54,14 @@ public:
     void requeryLists(const QList<qint64>& diskKeys);
     /// "Показать всё": both list queries back to their four lines, and no list filter.
     bool resetSearch(QString* error = nullptr);
+    /// The advanced search: removes the list filter, shows the page of the list it searches
+    /// (searchStarted), puts the query on that list and shows everything in the other. A search that
+    /// finds nothing puts both lists back to everything, as resetSearch() does. Returns the rows found,
+    /// or -1 when the engine failed (the lists then show everything).
+    int advancedSearch(const AdvancedSearch::Query& query, QString* error = nullptr);
+    /// An advanced search's result is shown (until resetSearch() or the next search), and in which list.
+    bool hasSearchResult() const { return m_searchResult; }
+    AdvancedSearch::Place searchResultPlace() const { return m_searchPlace; }
     /// RelocateKey: the disk to select again after the lists are re-read.
     qint64 relocateKey() const { return m_relocateKey; }
     void setRelocateKey(qint64 key) { m_relocateKey = key; }
@@ -106,11 +115,19 @@ signals:
     void listFilterChanged();
     /// A picture file of a disk or content item was stored or removed.
     void picturesChanged();
+    /// An advanced search is about to put its query on the list of place: the page of that list comes
+    /// up now, before the lists change.
+    void searchStarted(AdvancedSearch::Place place);
+    /// The advanced search is done and the lists are in their new state; found: it found something.
+    void searchFinished(bool found);
+    /// An advanced search's result came or went (hasSearchResult(), searchResultPlace()).
+    void searchResultChanged();
     /// The disk editor came up or went: while it is up, the main window's panel rests.
     void diskEditorActiveChanged(bool active);
 
 private:
     bool applyContentsCondition(QString* error);
+    void setSearchResult(bool shown, AdvancedSearch::Place place = AdvancedSearch::Place::Contents);
     void removeAbandonedDisks();
     bool inTransaction(const std::function<bool(QString*)>& work, QString* error);
 
@@ -118,6 +135,8 @@ private:
     QString m_dataFolder;
     ListFilter m_listFilter;
     bool m_diskEditorActive = false;
+    bool m_searchResult = false;
+    AdvancedSearch::Place m_searchPlace = AdvancedSearch::Place::Contents;
     bool m_lastOpenSucceeded = false;
     qint64 m_relocateKey = 0;
 };
