@@ -16,6 +16,7 @@
 
 #include <QAbstractHttpServer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QHttpServerRequest>
@@ -26,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <memory>
@@ -123,8 +125,16 @@ inline HttpAnswer exchange(quint16 port, const QByteArray& request)
         answer.complete = length >= 0 && answer.body.size() >= length;
         return answer.complete;
     };
-    if (!QTest::qWaitFor([&] { return parse() || socket.state() == QAbstractSocket::UnconnectedState; }, 20000))
-        qWarning("no complete HTTP response within the time");
+    // Woken by the socket itself rather than polled, so that a test of many calls stays quick.
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        if (parse())
+            loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!parse())
+        loop.exec();
     parse();
     return answer;
 }
