@@ -90,6 +90,8 @@ private slots:
     void oversizedRequestIsRefused();
     void onlyThePathAndPost_data();
     void onlyThePathAndPost();
+    void connectionCloseIsHonoured();
+    void clientGoneBeforeTheAnswer();
     void tmdbTokenTravelsAsBearer();
     void requestsToASourceAreSpaced();
     void runsAsAProgram();
@@ -296,7 +298,8 @@ void TestGateway::malformedReply_data()
     QTest::addColumn<SourceCase>("source");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("kinopoiskdev cut short") << kinopoiskDev << replyFile("kinopoiskdev/truncated.json");
-    QTest::newRow("kinopoiskdev HTML page") << kinopoiskDev << QByteArray("<html><body>Сервис недоступен</body></html>");
+    QTest::newRow("kinopoiskdev HTML page")
+        << kinopoiskDev << QByteArray("<html><body>Сервис недоступен</body></html>");
     QTest::newRow("kinopoiskdev wrong object") << kinopoiskDev << replyFile("kinopoiskdev/unauthorized.json");
     QTest::newRow("tmdb wrong object") << tmdb << replyFile("tmdb/unauthorized.json");
     QTest::newRow("tmdb empty body") << tmdb << QByteArray();
@@ -449,10 +452,50 @@ void TestGateway::onlyThePathAndPost()
     QVERIFY(m_api->seen().isEmpty());
 }
 
+void TestGateway::connectionCloseIsHonoured()
+{
+    serveAll(*m_api, kinopoiskDev);
+    GatewayUnderTest gateway(m_dir->path(), configFor("kinopoiskdev", m_api->baseUrl()));
+    QByteArray request = postRequest(callBody("kpSearch", searchArgument("Матрица")));
+    request.replace("Host: 127.0.0.1\r\n", "Host: 127.0.0.1\r\nConnection: close\r\n");
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, gateway.port);
+    socket.write(request);
+    QByteArray received;
+    QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState),
+                             20000);
+    received += socket.readAll();
+    QVERIFY(received.startsWith("HTTP/1.1 200"));
+    QVERIFY(received.contains("\"success\":true"));
+}
+
+void TestGateway::clientGoneBeforeTheAnswer()
+{
+    // The second search waits for its turn at the source; its client hangs up meanwhile. The answer
+    // then has nowhere to go, and the gateway carries on.
+    serveAll(*m_api, kinopoiskDev);
+    const QByteArray config = "[source]\nname=kinopoiskdev\n[kinopoiskdev]\nkey=k\nurl=" + m_api->baseUrl().toUtf8()
+        + "\nminIntervalMs=300\n";
+    GatewayUnderTest gateway(m_dir->path(), config);
+    QCOMPARE(gateway.call("kpSearch", searchArgument("Один")).value("success").toBool(), true);
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, gateway.port);
+        socket.write(postRequest(callBody("kpSearch", searchArgument("Два"))));
+        QTRY_VERIFY(socket.bytesToWrite() == 0 && socket.state() == QAbstractSocket::ConnectedState);
+        socket.abort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_api->seen().size(), 2, 20000);
+    // Queued behind the second at the source, so its answer comes after the second's was dropped.
+    QCOMPARE(gateway.call("kpSearch", searchArgument("Три")).value("success").toBool(), true);
+    QCOMPARE(m_api->seen().size(), 3);
+}
+
 void TestGateway::tmdbTokenTravelsAsBearer()
 {
     serveAll(*m_api, tmdb);
-    const QByteArray config = "[source]\nname=tmdb\n[tmdb]\ntoken=eyJ.token-secret\nurl=" + m_api->baseUrl().toUtf8() + "\n";
+    const QByteArray config
+        = "[source]\nname=tmdb\n[tmdb]\ntoken=eyJ.token-secret\nurl=" + m_api->baseUrl().toUtf8() + "\n";
     GatewayUnderTest gateway(m_dir->path(), config);
     QByteArray raw;
     QCOMPARE(gateway.call("kpSearch", searchArgument("Матрица"), &raw).value("success").toBool(), true);
@@ -482,15 +525,17 @@ void TestGateway::runsAsAProgram()
 {
     serveAll(*m_api, tmdb);
     const QString configPath = m_dir->path() + QStringLiteral("/program.ini");
-    TestSupport::writeFile(configPath, configFor("tmdb", m_api->baseUrl()) + "[cache]\nfile=" + m_dir->path().toUtf8()
-                                           + "/program.sqlite\n");
+    TestSupport::writeFile(configPath,
+                           configFor("tmdb", m_api->baseUrl()) + "[cache]\nfile=" + m_dir->path().toUtf8()
+                               + "/program.sqlite\n");
     QProcess program;
     program.setProgram(QStringLiteral(DISKARIUM_GATEWAY_PROGRAM));
     program.setArguments({ "--listen", "127.0.0.1:0", "--config", configPath });
     program.start();
     QVERIFY(program.waitForStarted());
     QByteArray out;
-    const QRegularExpression listening(QStringLiteral("слушаю http://127\\.0\\.0\\.1:(\\d+)/soft/Diskarium/flash2php/gateway\\.php"));
+    const QRegularExpression listening(
+        QStringLiteral("слушаю http://127\\.0\\.0\\.1:(\\d+)/soft/Diskarium/flash2php/gateway\\.php"));
     QRegularExpressionMatch match;
     QVERIFY(QTest::qWaitFor(
         [&] {

@@ -68,7 +68,7 @@ QByteArray GatewayConfig::templateText()
         "; [source]\n"
         "; name=kinopoiskdev        ; или tmdb\n"
         "\n"
-        "; Ключ kinopoisk.dev выдаёт бот @kinopoiskdev_bot в Telegram (см. README).\n"
+        "; Ключ kinopoisk.dev выдаёт бот сервиса в Telegram: ссылка — на kinopoisk.dev (см. README).\n"
         "; [kinopoiskdev]\n"
         "; key=ВАШ-КЛЮЧ\n"
         "; url=https://api.kinopoisk.dev\n"
