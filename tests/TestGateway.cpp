@@ -78,6 +78,7 @@ private slots:
     void sourceDown();
     void sourceRefuses_data();
     void sourceRefuses();
+    void failureNoteNamesNoKey();
     void malformedReply_data();
     void malformedReply();
     void unconfiguredGatewayAnswersSiteUnreachable();
@@ -291,6 +292,31 @@ void TestGateway::sourceRefuses()
     GatewayUnderTest gateway(m_dir->path(), configFor("kinopoiskdev", m_api->baseUrl()));
     QCOMPARE(gateway.call("kpGetMovie", "301"), failure(errorNumber));
     QCOMPARE(m_api->count(kinopoiskDev.moviePath), 1);
+}
+
+namespace {
+QStringList* capturedMessages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    capturedMessages->append(message);
+}
+} // namespace
+
+void TestGateway::failureNoteNamesNoKey()
+{
+    // TMDb takes the key in the query; what the gateway prints about a refusal must not quote it.
+    m_api->serve(tmdb.searchPath, replyFile("tmdb/unauthorized.json"), 401);
+    GatewayUnderTest gateway(m_dir->path(), configFor("tmdb", m_api->baseUrl()));
+    QStringList messages;
+    capturedMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QJsonObject reply = gateway.call("kpSearch", searchArgument("Матрица"));
+    qInstallMessageHandler(previous);
+    QCOMPARE(reply, failure(1));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains("127.0.0.1/3/search/movie: HTTP 401"), qPrintable(messages.first()));
+    QVERIFY(!messages.first().contains(tmdbKey));
+    QCOMPARE(m_api->seen().first().query.queryItemValue("api_key"), tmdbKey);
 }
 
 void TestGateway::malformedReply_data()

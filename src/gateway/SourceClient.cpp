@@ -2,8 +2,30 @@
 
 #include "VersionInfo.h"
 
+#include <QLoggingCategory>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
+Q_LOGGING_CATEGORY(lcSource, "diskarium.gateway.source")
+
+namespace {
+
+// What went wrong, for the user reading the gateway's output: the host, the path and the status or
+// the kind of network error. Never the whole address or Qt's error text, which quote the query, and
+// the query may hold the key.
+QString failureNote(QNetworkReply* reply, SourceFailure failure)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QString what = status != 0
+        ? QStringLiteral("HTTP %1").arg(status)
+        : QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error()));
+    if (failure == SourceFailure::Unreadable)
+        what += QStringLiteral(", ответ не читается");
+    return QStringLiteral("%1%2: %3").arg(reply->url().host(), reply->url().path(), what);
+}
+
+} // namespace
 
 SourceClient::SourceClient(QNetworkAccessManager* network, const QUrl& base, int minIntervalMs, int timeoutMs,
                            QObject* parent)
@@ -81,7 +103,11 @@ void SourceClient::start(const Pending& pending)
     QNetworkReply* reply = m_network->get(pending.request);
     connect(reply, &QNetworkReply::finished, this, [reply, done = pending.done] {
         reply->deleteLater();
-        done(readReply(reply));
+        const Reply read = readReply(reply);
+        if (read.failure != SourceFailure::None)
+            qCWarning(lcSource).noquote()
+                << QStringLiteral("источник не ответил как следует:") << failureNote(reply, read.failure);
+        done(read);
     });
 }
 
