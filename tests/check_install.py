@@ -64,28 +64,25 @@ def main():
         # No display and no platform: a window would make the program abort.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env["LANG"] = "C.UTF-8"
-        for args, code, stream, needle in ((["--help"], 0, "stdout", "-basepath="),
-                                           (["--version"], 0, "stdout", "Diskarium 3.0.1"),
-                                           (["--no-such-option"], 2, "stderr", "«--no-such-option»")):
-            result = run([expected["program"]] + args, env=env)
-            text = getattr(result, stream)
-            if result.returncode != code or needle not in text:
-                failures.append(f"diskarium {args[0]}: exit {result.returncode}, stdout {result.stdout!r}, "
-                                f"stderr {result.stderr!r}")
-            if code == 2 and (result.stdout or result.stderr.count("\n") != 1):
-                failures.append(f"diskarium {args[0]}: the error is not one line on stderr: {result.stderr!r}")
-
-        for args, code, stream, needle in ((["--help"], 0, "stdout", "--listen"),
-                                           (["--version"], 0, "stdout", "diskarium-gateway 3.0.1"),
-                                           (["--listen", "nowhere"], 2, "stderr", "«nowhere»"),
-                                           (["--no-such-option"], 2, "stderr", "«--no-such-option»")):
-            result = run([expected["gateway"]] + args, env=env)
-            text = getattr(result, stream)
-            if result.returncode != code or needle not in text:
-                failures.append(f"diskarium-gateway {' '.join(args)}: exit {result.returncode}, "
-                                f"stdout {result.stdout!r}, stderr {result.stderr!r}")
-            if code == 2 and (result.stdout or result.stderr.count("\n") != 1):
-                failures.append(f"diskarium-gateway {args[0]}: the error is not one line on stderr: {result.stderr!r}")
+        cases = {
+            "program": ((["--help"], 0, "stdout", "-basepath="),
+                        (["--version"], 0, "stdout", "Diskarium 3.0.1"),
+                        (["--no-such-option"], 2, "stderr", "«--no-such-option»")),
+            "gateway": ((["--help"], 0, "stdout", "--listen"),
+                        (["--version"], 0, "stdout", "diskarium-gateway 3.0.1"),
+                        (["--listen", "nowhere"], 2, "stderr", "«nowhere»"),
+                        (["--no-such-option"], 2, "stderr", "«--no-such-option»")),
+        }
+        for what, rows in cases.items():
+            name = os.path.basename(expected[what])
+            for args, code, stream, needle in rows:
+                result = run([expected[what]] + args, env=env)
+                text = getattr(result, stream)
+                if result.returncode != code or needle not in text:
+                    failures.append(f"{name} {' '.join(args)}: exit {result.returncode}, stdout {result.stdout!r}, "
+                                    f"stderr {result.stderr!r}")
+                if code == 2 and (result.stdout or result.stderr.count("\n") != 1):
+                    failures.append(f"{name} {args[0]}: the error is not one line on stderr: {result.stderr!r}")
         libraries = run(["ldd", expected["gateway"]]).stdout
         for graphical in ("libQt6Gui", "libQt6Widgets", "libGL"):
             if graphical in libraries:

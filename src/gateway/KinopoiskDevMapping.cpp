@@ -37,22 +37,8 @@ QStringList defaultImageHosts()
 
 bool searchList(const QJsonObject& reply, QJsonArray* list)
 {
-    if (!reply.value(QLatin1String("docs")).isArray())
-        return false;
-    QJsonArray items;
-    for (const QJsonValue& value : reply.value(QLatin1String("docs")).toArray()) {
-        const QJsonObject doc = value.toObject();
-        const qint64 id = integer(find(doc, QStringLiteral("id"))).toInteger();
-        if (id <= 0)
-            continue;
-        const QString title = text(find(doc, QStringLiteral("name/alternativeName/enName"))).toString();
-        QString origTitle = text(find(doc, QStringLiteral("alternativeName/enName"))).toString();
-        if (origTitle == title)
-            origTitle.clear();
-        items.append(searchItem(id, title, origTitle, int(integer(find(doc, QStringLiteral("year"))).toInteger())));
-    }
-    *list = items;
-    return true;
+    static const SearchPaths paths { "name/alternativeName/enName", "alternativeName/enName", "year", integer };
+    return MovieFields::searchList(reply, "docs", paths, list);
 }
 
 bool movie(const QJsonObject& movieReply, const QJsonObject& awardsReply, QJsonObject* movie)

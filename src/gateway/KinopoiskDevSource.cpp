@@ -25,15 +25,8 @@ void KinopoiskDevSource::search(const QString& title, Callback done)
     const SourceClient::Query query { { QStringLiteral("page"), QStringLiteral("1") },
                                       { QStringLiteral("limit"), QString::number(searchLimit) },
                                       { QStringLiteral("query"), title } };
-    m_client->get(QStringLiteral("/v1.4/movie/search"), query, [done](const SourceClient::Reply& reply) {
-        QJsonArray list;
-        if (reply.failure != SourceFailure::None)
-            done({ reply.failure, {} });
-        else if (!KinopoiskDevMapping::searchList(reply.document.object(), &list))
-            done({ SourceFailure::Unreadable, {} });
-        else
-            done({ SourceFailure::None, list });
-    });
+    m_client->get(QStringLiteral("/v1.4/movie/search"), query,
+                  SourceClient::listOf(&KinopoiskDevMapping::searchList, std::move(done)));
 }
 
 void KinopoiskDevSource::movie(qint64 id, Callback done)
@@ -68,13 +61,8 @@ void KinopoiskDevSource::posters(qint64 id, Callback done)
     for (const QString& type : std::as_const(m_settings.posterTypes))
         query.append({ QStringLiteral("type"), type.trimmed() });
     const QStringList hosts = m_settings.imageHosts;
-    m_client->get(QStringLiteral("/v1.4/image"), query, [hosts, done](const SourceClient::Reply& reply) {
-        QJsonArray list;
-        if (reply.failure != SourceFailure::None)
-            done({ reply.failure, {} });
-        else if (!KinopoiskDevMapping::posterList(reply.document.object(), hosts, &list))
-            done({ SourceFailure::Unreadable, {} });
-        else
-            done({ SourceFailure::None, list });
-    });
+    auto map = [hosts](const QJsonObject& reply, QJsonArray* list) {
+        return KinopoiskDevMapping::posterList(reply, hosts, list);
+    };
+    m_client->get(QStringLiteral("/v1.4/image"), query, SourceClient::listOf(map, std::move(done)));
 }

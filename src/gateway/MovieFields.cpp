@@ -226,6 +226,28 @@ QJsonObject searchItem(qint64 id, const QString& title, const QString& origTitle
              { QStringLiteral("year"), year } };
 }
 
+bool searchList(const QJsonObject& reply, const char* results, const SearchPaths& paths, QJsonArray* list)
+{
+    const QJsonValue found = reply.value(QLatin1String(results));
+    if (!found.isArray())
+        return false;
+    QJsonArray items;
+    for (const QJsonValue& value : found.toArray()) {
+        const QJsonObject result = value.toObject();
+        const qint64 id = integer(find(result, QStringLiteral("id"))).toInteger();
+        if (id <= 0)
+            continue;
+        const QString title = text(find(result, QLatin1String(paths.title))).toString();
+        QString origTitle = text(find(result, QLatin1String(paths.origTitle))).toString();
+        if (origTitle == title)
+            origTitle.clear();
+        const int year = int(paths.readYear(find(result, QLatin1String(paths.year))).toInteger());
+        items.append(searchItem(id, title, origTitle, year));
+    }
+    *list = items;
+    return true;
+}
+
 QJsonObject posterItem(int width, int height, const QString& previewUrl, const QString& url)
 {
     return { { QStringLiteral("width"), QString::number(width) },

@@ -59,6 +59,19 @@ QDate isoDate(const QString& text);
 
 /// A search result item of the protocol.
 QJsonObject searchItem(qint64 id, const QString& title, const QString& origTitle, int year);
+
+/// Where a source keeps the members of one search result.
+struct SearchPaths
+{
+    const char* title;
+    const char* origTitle;
+    const char* year;
+    Reader readYear;
+};
+/// The search list from the array member results of a source's reply: one item per result with a
+/// positive id, its original title left empty where it only repeats the title. False when the reply
+/// has no such array.
+bool searchList(const QJsonObject& reply, const char* results, const SearchPaths& paths, QJsonArray* list);
 /// A poster item of the protocol. The sources tell no file sizes, so size is "0".
 QJsonObject posterItem(int width, int height, const QString& previewUrl, const QString& url);
 

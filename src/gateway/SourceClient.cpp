@@ -131,3 +131,17 @@ SourceClient::Reply SourceClient::readReply(QNetworkReply* reply)
         return { SourceFailure::Unreadable, {} };
     return { SourceFailure::None, document };
 }
+
+SourceClient::Callback SourceClient::listOf(std::function<bool(const QJsonObject&, QJsonArray*)> map,
+                                            MovieSource::Callback done)
+{
+    return [map, done](const Reply& reply) {
+        QJsonArray list;
+        if (reply.failure != SourceFailure::None)
+            done({ reply.failure, {} });
+        else if (!map(reply.document.object(), &list))
+            done({ SourceFailure::Unreadable, {} });
+        else
+            done({ SourceFailure::None, list });
+    };
+}

@@ -7,7 +7,9 @@
 #include "MovieSource.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
@@ -49,6 +51,10 @@ public:
 
     /// How a finished reply counts: the status classes the sources document.
     static Reply readReply(QNetworkReply* reply);
+
+    /// The callback of a request whose reply becomes a list: a failure is passed on, a reply that map
+    /// refuses is unreadable, and the list it makes is the payload.
+    static Callback listOf(std::function<bool(const QJsonObject&, QJsonArray*)> map, MovieSource::Callback done);
 
 private:
     struct Pending

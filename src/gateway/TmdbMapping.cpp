@@ -34,23 +34,8 @@ const int movieRuleCount = int(std::size(movieRules));
 
 bool searchList(const QJsonObject& reply, QJsonArray* list)
 {
-    if (!reply.value(QLatin1String("results")).isArray())
-        return false;
-    QJsonArray items;
-    for (const QJsonValue& value : reply.value(QLatin1String("results")).toArray()) {
-        const QJsonObject result = value.toObject();
-        const qint64 id = integer(find(result, QStringLiteral("id"))).toInteger();
-        if (id <= 0)
-            continue;
-        const QString title = text(find(result, QStringLiteral("title/original_title"))).toString();
-        QString origTitle = text(find(result, QStringLiteral("original_title"))).toString();
-        if (origTitle == title)
-            origTitle.clear();
-        const int year = int(yearOfDate(find(result, QStringLiteral("release_date"))).toInteger());
-        items.append(searchItem(id, title, origTitle, year));
-    }
-    *list = items;
-    return true;
+    static const SearchPaths paths { "title/original_title", "original_title", "release_date", yearOfDate };
+    return MovieFields::searchList(reply, "results", paths, list);
 }
 
 QHash<QString, QString> countryNames(const QJsonArray& reply)

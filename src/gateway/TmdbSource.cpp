@@ -25,15 +25,8 @@ void TmdbSource::search(const QString& title, Callback done)
                                       { QStringLiteral("language"), russian },
                                       { QStringLiteral("page"), QStringLiteral("1") },
                                       { QStringLiteral("include_adult"), QStringLiteral("false") } };
-    m_client->get(QStringLiteral("/3/search/movie"), query, [done](const SourceClient::Reply& reply) {
-        QJsonArray list;
-        if (reply.failure != SourceFailure::None)
-            done({ reply.failure, {} });
-        else if (!TmdbMapping::searchList(reply.document.object(), &list))
-            done({ SourceFailure::Unreadable, {} });
-        else
-            done({ SourceFailure::None, list });
-    });
+    m_client->get(QStringLiteral("/3/search/movie"), query,
+                  SourceClient::listOf(&TmdbMapping::searchList, std::move(done)));
 }
 
 void TmdbSource::withCountries(std::function<void()> next)
@@ -76,13 +69,6 @@ void TmdbSource::posters(qint64 id, Callback done)
 {
     // Posters in Russian first, then English ones and those without text, as a Russian catalogue wants.
     const SourceClient::Query query { { QStringLiteral("include_image_language"), QStringLiteral("ru,en,null") } };
-    m_client->get(QStringLiteral("/3/movie/%1/images").arg(id), query, [done](const SourceClient::Reply& reply) {
-        QJsonArray list;
-        if (reply.failure != SourceFailure::None)
-            done({ reply.failure, {} });
-        else if (!TmdbMapping::posterList(reply.document.object(), &list))
-            done({ SourceFailure::Unreadable, {} });
-        else
-            done({ SourceFailure::None, list });
-    });
+    m_client->get(QStringLiteral("/3/movie/%1/images").arg(id), query,
+                  SourceClient::listOf(&TmdbMapping::posterList, std::move(done)));
 }
