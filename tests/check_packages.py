@@ -142,7 +142,7 @@ def uses(build, source):
         if pcdir.returncode == 0:
             found.append((f"pkg-config module {module}", os.path.join(pcdir.stdout.strip(), module + ".pc")))
 
-    for program in (os.path.join(build, "src", "diskarium"), os.path.join(build, "src", "gateway", "diskarium-gateway")):
+    for program in (os.path.join(build, "src", "diskarium"), os.path.join(build, "src", "diskarium-gateway")):
         if os.path.exists(program):
             ldd = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
             for lib in re.findall(r"=> (/\S+)", ldd):
