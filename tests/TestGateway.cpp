@@ -76,6 +76,7 @@ private slots:
     void postersListed();
     void sourceDown_data();
     void sourceDown();
+    void silentSourceTimesOut();
     void sourceRefuses_data();
     void sourceRefuses();
     void failureNoteNamesNoKey();
@@ -271,6 +272,18 @@ void TestGateway::sourceDown()
     QCOMPARE(gateway.call("kpSearch", searchArgument("Матрица")), failure(1));
     QCOMPARE(gateway.call("kpGetMovie", QString::number(source.filmId)), failure(1));
     QCOMPARE(gateway.call("kpGetPosters", QStringLiteral("\"%1\"").arg(source.filmId)), failure(1));
+}
+
+void TestGateway::silentSourceTimesOut()
+{
+    // A source that takes the connection and never answers: the call ends at the time-out.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    GatewayUnderTest gateway(m_dir->path(),
+                             configFor("kinopoiskdev", QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()))
+                                 + "\n[network]\ntimeoutSeconds=1\n");
+    QCOMPARE(gateway.config.timeoutSeconds, 1);
+    QCOMPARE(gateway.call("kpSearch", searchArgument("Матрица")), failure(1));
 }
 
 void TestGateway::sourceRefuses_data()
