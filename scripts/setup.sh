@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git clang-format
-    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-httpserver-dev qt6-websockets-dev qt6-image-formats-plugins qt6-translations-l10n
     libqt6sql6-sqlite libsqlite3-dev sqlite3 zlib1g-dev libxlsxwriter-dev libminizip-dev libgl-dev
     xvfb xauth fonts-dejavu-core desktop-file-utils appstream
     python3 python3-openpyxl python3-docx unrtf

@@ -2,7 +2,8 @@
 """Installs the build into a temporary prefix and checks what a Linux desktop expects of it:
 the program in bin/, a valid .desktop entry, the icon in the hicolor theme, valid AppStream
 metainfo; and that the installed program answers --help, --version and a wrong option without
-opening a window (no display is given to it).
+opening a window (no display is given to it). The movie gateway is installed beside the program,
+answers the same options, and needs no graphics libraries (it runs without a desktop).
 
 usage: check_install.py BUILD_DIR
 """
@@ -28,6 +29,7 @@ def main():
             return 1
         expected = {
             "program": f"{prefix}/bin/diskarium",
+            "gateway": f"{prefix}/bin/diskarium-gateway",
             "desktop entry": f"{prefix}/share/applications/{APP_ID}.desktop",
             "icon": f"{prefix}/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
             "metainfo": f"{prefix}/share/metainfo/{APP_ID}.metainfo.xml",
@@ -38,8 +40,9 @@ def main():
         if failures:
             print("\n".join(failures))
             return 1
-        if not os.access(expected["program"], os.X_OK):
-            failures.append("the installed program is not executable")
+        for what in ("program", "gateway"):
+            if not os.access(expected[what], os.X_OK):
+                failures.append(f"the installed {what} is not executable")
 
         desktop = open(expected["desktop entry"], encoding="utf-8").read()
         for line in ("Name=", "Name[ru]=", "Comment=", "Comment[ru]=", f"Icon={APP_ID}\n", "Exec=diskarium"):
@@ -61,21 +64,34 @@ def main():
         # No display and no platform: a window would make the program abort.
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env["LANG"] = "C.UTF-8"
-        for args, code, stream, needle in ((["--help"], 0, "stdout", "-basepath="),
-                                           (["--version"], 0, "stdout", "Diskarium 3.0.1"),
-                                           (["--no-such-option"], 2, "stderr", "«--no-such-option»")):
-            result = run([expected["program"]] + args, env=env)
-            text = getattr(result, stream)
-            if result.returncode != code or needle not in text:
-                failures.append(f"diskarium {args[0]}: exit {result.returncode}, stdout {result.stdout!r}, "
-                                f"stderr {result.stderr!r}")
-            if code == 2 and (result.stdout or result.stderr.count("\n") != 1):
-                failures.append(f"diskarium {args[0]}: the error is not one line on stderr: {result.stderr!r}")
+        cases = {
+            "program": ((["--help"], 0, "stdout", "-basepath="),
+                        (["--version"], 0, "stdout", "Diskarium 3.0.1"),
+                        (["--no-such-option"], 2, "stderr", "«--no-such-option»")),
+            "gateway": ((["--help"], 0, "stdout", "--listen"),
+                        (["--version"], 0, "stdout", "diskarium-gateway 3.0.1"),
+                        (["--listen", "nowhere"], 2, "stderr", "«nowhere»"),
+                        (["--no-such-option"], 2, "stderr", "«--no-such-option»")),
+        }
+        for what, rows in cases.items():
+            name = os.path.basename(expected[what])
+            for args, code, stream, needle in rows:
+                result = run([expected[what]] + args, env=env)
+                text = getattr(result, stream)
+                if result.returncode != code or needle not in text:
+                    failures.append(f"{name} {' '.join(args)}: exit {result.returncode}, stdout {result.stdout!r}, "
+                                    f"stderr {result.stderr!r}")
+                if code == 2 and (result.stdout or result.stderr.count("\n") != 1):
+                    failures.append(f"{name} {args[0]}: the error is not one line on stderr: {result.stderr!r}")
+        libraries = run(["ldd", expected["gateway"]]).stdout
+        for graphical in ("libQt6Gui", "libQt6Widgets", "libGL"):
+            if graphical in libraries:
+                failures.append(f"diskarium-gateway loads {graphical}, which a server has no use for")
 
     if failures:
         print("\n".join(failures))
         return 1
-    print("install layout, desktop entry, icon, metainfo and command line are right")
+    print("install layout, desktop entry, icon, metainfo, the gateway and both command lines are right")
     return 0
 
 

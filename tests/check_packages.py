@@ -142,11 +142,11 @@ def uses(build, source):
         if pcdir.returncode == 0:
             found.append((f"pkg-config module {module}", os.path.join(pcdir.stdout.strip(), module + ".pc")))
 
-    program = os.path.join(build, "src", "diskarium")
-    if os.path.exists(program):
-        ldd = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
-        for lib in re.findall(r"=> (/\S+)", ldd):
-            found.append((f"library of the program {os.path.basename(lib)}", lib))
+    for program in (os.path.join(build, "src", "diskarium"), os.path.join(build, "src", "diskarium-gateway")):
+        if os.path.exists(program):
+            ldd = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+            for lib in re.findall(r"=> (/\S+)", ldd):
+                found.append((f"library of {os.path.basename(program)} {os.path.basename(lib)}", lib))
 
     # Files the program loads at run time: Qt's Russian texts.
     translations = subprocess.run(["/usr/lib/qt6/bin/qtpaths6", "--query", "QT_INSTALL_TRANSLATIONS"],
