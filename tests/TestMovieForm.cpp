@@ -72,14 +72,14 @@ MovieForm* TestMovieForm::openCard()
     MainForm* form = m_app->mainForm();
     triggerAction(form, "MovieInfoButton");
     MovieForm* card = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         for (MovieForm* c : form->findChildren<MovieForm*>()) {
             if (c->isVisible())
                 card = c;
         }
         return card != nullptr;
     });
-    return card;
+    return shown ? card : nullptr;
 }
 
 void TestMovieForm::cardPlacesPosterReflectionAndOscars()
