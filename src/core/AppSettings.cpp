@@ -1,5 +1,7 @@
 #include "AppSettings.h"
 
+#include "Internet.h"
+
 #include <QSettings>
 #include <QtNumeric>
 
@@ -172,4 +174,18 @@ bool AppSettings::sync()
 {
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
+}
+
+QString AppSettings::gatewayAddress() const
+{
+    const QString base = m_settings->value(key(QStringLiteral("Gateway"))).toString().trimmed();
+    return Internet::gatewayUrl(base).isValid() ? base : Internet::DefaultGatewayBase;
+}
+
+bool AppSettings::setGatewayAddress(const QString& base)
+{
+    if (!Internet::gatewayUrl(base).isValid())
+        return false;
+    m_settings->setValue(key(QStringLiteral("Gateway")), base.trimmed());
+    return true;
 }

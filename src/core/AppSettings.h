@@ -72,6 +72,12 @@ public:
     void setAutoBackup(int days, const QString& file);
     void setAutoBackupDate(double date);
 
+    /// "Gateway": the base address of the web-service gateway (http or https); the default one when
+    /// absent or not such an address.
+    QString gatewayAddress() const;
+    /// False (nothing stored) for an address that is not http or https.
+    bool setGatewayAddress(const QString& base);
+
     /// Flushes to disk; false when the settings file cannot be written.
     bool sync();
 
