@@ -103,7 +103,10 @@ void FileDownload::replyReadyRead()
 void FileDownload::replyFinished()
 {
     QNetworkReply* r = reply();
-    const bool answered = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.toInt();
+    // A redirect still standing at the end is one that was not followed (a scheme other than http).
+    const bool answered = status.isValid() && (code < 300 || code > 399);
     // Errors below the content errors are the connection's; a status error's page is data.
     const bool connectionFailed
         = r->error() != QNetworkReply::NoError && r->error() < QNetworkReply::ContentAccessDenied;

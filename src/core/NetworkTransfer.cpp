@@ -67,9 +67,13 @@ void NetworkTransfer::stop()
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
         reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
+        // Aborted once control is back in the event loop: a reply must not be aborted inside its
+        // own signal (the headers' or the error's).
+        QTimer::singleShot(0, reply, [reply] {
+            if (reply->isRunning())
+                reply->abort();
+            reply->deleteLater();
+        });
     }
 }
 
