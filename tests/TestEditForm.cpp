@@ -278,9 +278,9 @@ void TestEditForm::discardedNewDiskLeavesNothing()
     const QString picturesBefore = pictureDigest();
     const int disksBefore = count("SELECT COUNT(*) FROM Диски");
     const qint64 key = openNewDisk();
-    m_editor->setMovieWizard([this](bool) {
+    m_editor->setMovieWizard([this](bool, std::function<void(bool)> closed) {
         m_data->movieTable()->setValue("Title", "Stalker");
-        return false;
+        closed(false);
     });
     checkCategory(1);
     addContent("Солярис");

@@ -15,6 +15,7 @@
 #include "FieldEditDialog.h"
 #include "HelpForm.h"
 #include "MessageService.h"
+#include "MovieRecord.h"
 #include "PictureCommands.h"
 #include "PictureFiles.h"
 #include "RichEditForm.h"
@@ -44,6 +45,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -1352,9 +1354,10 @@ void EditForm::deleteImageButtonClick()
 void EditForm::enableMovieButtons(bool on)
 {
     m_movieWizardBitBtn->setEnabled(on);
-    m_dlPosterBitBtn->setEnabled(on);
+    // The poster button is offered only once a poster window runs it.
+    m_dlPosterBitBtn->setEnabled(on && m_posterDownload);
     m_movieWizardBevel->setEnabled(on);
-    m_dlPosterBevel->setEnabled(on);
+    m_dlPosterBevel->setEnabled(m_dlPosterBitBtn->isEnabled());
 }
 
 void EditForm::movieWizardBitBtnClick()
@@ -1368,30 +1371,26 @@ void EditForm::movieWizardBitBtnClick()
         MessageService::error(this, QStringLiteral("Не удалось сохранить содержимое."), error);
         return;
     }
-    const bool newRecord = movie->isEmpty();
-    const bool ready = newRecord ? movie->append(&error) : movie->edit(&error);
-    if (!ready) {
+    bool newRecord = false;
+    if (!MovieRecord::beginEdit(movie, con->value(QStringLiteral("Key")), &newRecord, &error)) {
         MessageService::error(this, QStringLiteral("Не удалось открыть информацию о фильме."), error);
         return;
     }
-    if (newRecord)
-        movie->setValue(QStringLiteral("ConKey"), con->value(QStringLiteral("Key")));
     // The movie editor opens over this window: hiding a window that runs its own modal loop would end it.
-    const bool allEmpty = m_movieWizard(newRecord);
-    if (allEmpty) {
-        if (movie->state() == Dataset::State::Insert)
+    // A new record the editor cancelled is gone already; one left empty goes now.
+    m_movieWizard(newRecord, [self = QPointer<EditForm>(this), movie](bool allEmpty) {
+        QString failure;
+        if (!MovieRecord::finishEdit(movie, allEmpty, &failure)) {
             movie->cancel();
-        else if (!movie->remove(&error))
-            MessageService::error(this, QStringLiteral("Не удалось удалить информацию о фильме."), error);
-    } else if (!movie->post(&error)) {
-        movie->cancel();
-        MessageService::error(this, QStringLiteral("Не удалось сохранить информацию о фильме."), error);
-    }
+            MessageService::error(self, QStringLiteral("Не удалось сохранить информацию о фильме."), failure);
+        }
+    });
 }
 
 void EditForm::dlPosterBitBtnClick()
 {
-    // The poster search is not there yet.
+    if (m_posterDownload)
+        m_posterDownload();
 }
 
 // --- closing -------------------------------------------------------------------------------------

@@ -83,9 +83,6 @@ public:
     /// DeleteImageButtonClick: deletes the picture of the picture tab's record after asking.
     void deleteImageButtonClick();
 
-    /// The movie information editor, shown on MovieTable's current row (an appended row when
-    /// newRecord); it answers whether every field it shows is empty. Until one is installed the
-    /// movie button does nothing.
     /// Where the drive menu finds the machine's optical drives and their mounts.
     void setDriveSources(const DriveScan::Sources& sources) { m_driveSources = sources; }
 
@@ -100,7 +97,14 @@ public:
     void saveDriveIndex(int index);
     int loadDriveIndex() const;
 
-    void setMovieWizard(std::function<bool(bool newRecord)> wizard) { m_movieWizard = std::move(wizard); }
+    /// The movie information editor: it shows MovieTable's current row (an appended row when newRecord)
+    /// and, once closed, tells closed whether every field it shows is empty. Until one is installed the
+    /// movie button does nothing.
+    using MovieWizard = std::function<void(bool newRecord, std::function<void(bool allEmpty)> closed)>;
+    void setMovieWizard(MovieWizard wizard) { m_movieWizard = std::move(wizard); }
+    /// The poster download for the picture tab's record; until one is installed the poster button
+    /// stays disabled.
+    void setPosterDownload(std::function<void()> download) { m_posterDownload = std::move(download); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -228,5 +232,6 @@ private:
     bool m_loading = false;
     bool m_loadingComment = false;
     Dataset* m_commentDataset = nullptr;
-    std::function<bool(bool)> m_movieWizard;
+    MovieWizard m_movieWizard;
+    std::function<void()> m_posterDownload;
 };

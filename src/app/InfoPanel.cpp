@@ -57,6 +57,7 @@ InfoPanel::InfoPanel(CatalogueModel* model, ActionSet* actions, QWidget* window)
         connect(d, &Dataset::rowChanged, this, &InfoPanel::refreshComment);
     }
     connect(model, &CatalogueModel::picturesChanged, this, &InfoPanel::refreshInfoPanel);
+    connect(model, &CatalogueModel::movieChanged, this, &InfoPanel::movieChanged);
     connect(model, &CatalogueModel::diskEditorActiveChanged, this, &InfoPanel::refreshInfoPanel);
     connect(model, &CatalogueModel::categoriesChanged, this, [this] {
         showCategoryCaptions();
@@ -100,6 +101,10 @@ void InfoPanel::buildBottomArea(QWidget* window)
     connect(m_moviePage, &MoviePage::movieCardRequested, this,
             [this] { m_actions->get("MovieInfoButton")->trigger(); });
     connect(m_moviePage, &MoviePage::editRequested, this, [this] { m_actions->get("MovieEditButton")->trigger(); });
+    QAction* card = m_actions->get("MovieInfoButton");
+    connect(card, &QAction::changed, m_moviePage,
+            [this, card] { m_moviePage->setMovieCardEnabled(card->isEnabled()); });
+    m_moviePage->setMovieCardEnabled(card->isEnabled());
     m_infoControl->addTab(comSheet, QStringLiteral("Комментарии"));
     m_infoControl->addTab(m_movieTabSheet, QStringLiteral("Информация"));
     bottomLayout->addWidget(m_infoControl);
@@ -431,15 +436,30 @@ void InfoPanel::updateMovieTab()
     m_infoControl->setTabVisible(movieIndex, false);
     m_actions->get("LoadPosterButton")->setEnabled(false);
     m_actions->get("MovieInfoButton")->setVisible(false);
+    m_actions->get("MovieEditButton")->setEnabled(false);
     if (!m_model->data()->isMovieDisk())
         return;
-    m_actions->get("LoadPosterButton")->setEnabled(true);
+    m_actions->get("LoadPosterButton")->setEnabled(m_posterAvailable);
+    m_actions->get("MovieEditButton")->setEnabled(!m_model->data()->conTable()->isEmpty());
     if (m_model->data()->movieTable()->rowCount() == 1) {
         m_infoControl->setTabVisible(movieIndex, true);
         m_infoControl->setCurrentIndex(movieIndex);
         m_actions->get("MovieInfoButton")->setVisible(true);
         m_moviePage->showMovieInfo();
     }
+}
+
+void InfoPanel::movieChanged()
+{
+    if (m_model->isDiskEditorActive() || !m_model->data()->movieTable()->isOpen())
+        return;
+    const Dataset::State state = m_model->data()->movieTable()->state();
+    if (state == Dataset::State::Edit || state == Dataset::State::Insert) {
+        m_infoControl->setCurrentIndex(0);
+        m_infoControl->setTabVisible(m_infoControl->indexOf(m_movieTabSheet), false);
+        return;
+    }
+    updateMovieTab();
 }
 
 bool InfoPanel::eventFilter(QObject* watched, QEvent* event)

@@ -72,6 +72,8 @@ public:
     void hidePicture();
     /// The movie page lays its columns out again (the panel's width changed).
     void resetMovieColumns();
+    /// "Загрузить постер из Интернета..." is offered for films once the poster window runs it.
+    void setPosterCommandAvailable(bool available) { m_posterAvailable = available; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +85,8 @@ private:
     bool isMainActive() const;
     void setCommentHint(bool content);
     void conGridEnter();
+    /// The movie editor changed the record: a record still being edited is not shown.
+    void movieChanged();
     void conGridExit();
     /// Reads the picture file scaled to the picture box, or says in the box that it cannot.
     void showPicture(const QString& path);
@@ -92,6 +96,7 @@ private:
     QWidget* m_window;
     bool m_diskPage = true;
     bool m_contentPictureTarget = false;
+    bool m_posterAvailable = false;
 
     QWidget* m_bottomPanel = nullptr;
     QTabWidget* m_infoControl = nullptr;

@@ -17,6 +17,7 @@
 #include "InfoPanel.h"
 #include "ListPages.h"
 #include "MessageService.h"
+#include "MovieCommands.h"
 #include "MovieForm.h"
 #include "PictureCommands.h"
 #include "RecordCommands.h"
@@ -114,6 +115,10 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     m_filters->setHeldWidget(m_panel->conGrid());
     m_pictures = new PictureCommands(model, this);
     m_records = new RecordCommands(model, m_actions, m_pages, m_panel, m_filters, m_pictures, settings, this);
+    m_movies = new MovieCommands(model, m_actions, settings, this);
+    m_records->setMovieWizard([this](bool newRecord, std::function<void(bool)> closed) {
+        m_movies->editFromDiskEditor(newRecord, std::move(closed));
+    });
     m_exportCommands = new ExportCommands(model, m_pages, this);
     connect(action("WordButton"), &QAction::triggered, m_exportCommands, &ExportCommands::wordButtonClick);
     connect(action("ExcelButton"), &QAction::triggered, m_exportCommands, &ExportCommands::excelButtonClick);
@@ -424,6 +429,9 @@ void MainForm::buildToolBars()
 
     m_view = new ViewOptions(m_settings, m_actions, menuBar(), m_toolBars, this);
     m_view->buildMenu(findChild<QMenu*>(QStringLiteral("ViewItem")));
+    QMenu* viewMenu = findChild<QMenu*>(QStringLiteral("ViewItem"));
+    viewMenu->addSeparator();
+    viewMenu->addAction(a["OptionsItem"]);
 }
 
 void MainForm::buildCentralArea()

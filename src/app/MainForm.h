@@ -23,6 +23,7 @@ class FindForm;
 class HelpForm;
 class InfoPanel;
 class ListPages;
+class MovieCommands;
 class PictureCommands;
 class QAction;
 class QLabel;
@@ -61,6 +62,7 @@ public:
     ViewOptions* viewOptions() const { return m_view; }
     ExportCommands* exportCommands() const { return m_exportCommands; }
     BackupCommands* backupCommands() const { return m_backupCommands; }
+    MovieCommands* movieCommands() const { return m_movies; }
     /// The help window, made on first use.
     HelpForm* helpForm();
 
@@ -122,6 +124,7 @@ private:
     ViewOptions* m_view = nullptr;
     ExportCommands* m_exportCommands = nullptr;
     BackupCommands* m_backupCommands = nullptr;
+    MovieCommands* m_movies = nullptr;
     HelpForm* m_helpForm = nullptr;
     StatForm* m_statForm = nullptr;
     FindForm* m_findForm = nullptr;

@@ -53,6 +53,7 @@ MoviePage::MoviePage(Dataset* movieTable, QWidget* parent)
     cardButton->setToolTip(QStringLiteral("Показать панель информации по фильму"));
     cardButton->setStatusTip(cardButton->toolTip());
     connect(cardButton, &QToolButton::clicked, this, &MoviePage::movieCardRequested);
+    m_cardButton = cardButton;
     titleLayout->addWidget(cardButton, 0, Qt::AlignRight | Qt::AlignVCenter);
     m_grid->addWidget(titlePanel, 0, 0, 1, 2);
 
@@ -374,6 +375,11 @@ void MoviePage::resetColumns()
 {
     m_grid->setColumnStretch(0, 1);
     m_grid->setColumnStretch(1, 1);
+}
+
+void MoviePage::setMovieCardEnabled(bool enabled)
+{
+    m_cardButton->setEnabled(enabled);
 }
 
 void MoviePage::mouseDoubleClickEvent(QMouseEvent* event)

@@ -25,6 +25,8 @@ public:
     void bottomPanelResize(int availableHeight);
     /// MainSplitterChange: both columns back to equal shares.
     void resetColumns();
+    /// The movie card button is offered only while the movie card command is.
+    void setMovieCardEnabled(bool enabled);
 
 signals:
     void movieCardRequested();
@@ -47,4 +49,5 @@ private:
     QGroupBox* m_descriptionBox = nullptr;
     QPlainTextEdit* m_starring = nullptr;
     QPlainTextEdit* m_description = nullptr;
+    QToolButton* m_cardButton = nullptr;
 };

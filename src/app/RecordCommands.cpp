@@ -88,9 +88,18 @@ void RecordCommands::buildNumberField(QToolBar* bar)
 
 EditForm* RecordCommands::editForm()
 {
-    if (!m_editForm)
+    if (!m_editForm) {
         m_editForm = new EditForm(m_model, m_pictures, m_settings, m_window);
+        m_editForm->setMovieWizard(m_movieWizard);
+    }
     return m_editForm;
+}
+
+void RecordCommands::setMovieWizard(std::function<void(bool, std::function<void(bool)>)> wizard)
+{
+    m_movieWizard = std::move(wizard);
+    if (m_editForm)
+        m_editForm->setMovieWizard(m_movieWizard);
 }
 
 void RecordCommands::updateCommandStates()

@@ -35,6 +35,8 @@ public:
     EditForm* editForm();
     /// The lend-to dialog: picks the borrower of the disk being lent (invalid when cancelled).
     void setLendDialog(std::function<QVariant()> dialog) { m_lendDialog = std::move(dialog); }
+    /// The movie information editor the disk editor hands its movie records to.
+    void setMovieWizard(std::function<void(bool, std::function<void(bool)>)> wizard);
     /// UpdateCommandStates: which record commands the lists allow.
     void updateCommandStates();
 
@@ -62,4 +64,5 @@ private:
     int m_goNumValue = -1;
     EditForm* m_editForm = nullptr;
     std::function<QVariant()> m_lendDialog;
+    std::function<void(bool, std::function<void(bool)>)> m_movieWizard;
 };

@@ -383,3 +383,8 @@ void CatalogueModel::notifyPicturesChanged()
 {
     emit picturesChanged();
 }
+
+void CatalogueModel::notifyMovieChanged()
+{
+    emit movieChanged();
+}

@@ -97,6 +97,8 @@ public:
     /// A borrower was renamed: the disk list shows the new name.
     void notifyBorrowerRenamed();
     void notifyPicturesChanged();
+    /// The movie record of the current content item was edited, replaced or deleted.
+    void notifyMovieChanged();
     /// While the disk editor is up, category changes do not re-filter the lists under it; the editor's
     /// close re-reads them once.
     void setDiskEditorActive(bool active);
@@ -122,6 +124,8 @@ signals:
     void searchFinished(bool found);
     /// An advanced search's result came or went (hasSearchResult(), searchResultPlace()).
     void searchResultChanged();
+    /// A movie record changed through the movie editor.
+    void movieChanged();
     /// The disk editor came up or went: while it is up, the main window's panel rests.
     void diskEditorActiveChanged(bool active);
 
