@@ -612,10 +612,21 @@ void TestEditForm::movieButtonsFollowFilmCategory()
     QVERIFY(!wizard->isEnabled());
     checkCategory(1);
     QVERIFY(wizard->isEnabled());
-    QVERIFY(poster->isEnabled());
+    // Without a poster window the poster button is never offered.
+    QVERIFY(!poster->isEnabled());
+    QVERIFY(!control<QWidget>("DlPosterBevel")->isEnabled());
     QVERIFY(control<QWidget>("MovieWizardBevel")->isEnabled());
+    int posterRuns = 0;
+    m_editor->setPosterDownload([&posterRuns] { ++posterRuns; });
+    addContent("Новое");
+    QVERIFY(poster->isEnabled());
+    QVERIFY(control<QWidget>("DlPosterBevel")->isEnabled());
+    QTest::mouseClick(poster, Qt::LeftButton);
+    QCOMPARE(posterRuns, 1);
+    QTest::mouseClick(control<QToolButton>("DelConButton"), Qt::LeftButton);
     QTest::mouseClick(control<QToolButton>("DelConButton"), Qt::LeftButton);
     QVERIFY(!wizard->isEnabled());
+    QVERIFY(!poster->isEnabled());
     QVERIFY(!control<QWidget>("DlPosterBevel")->isEnabled());
     addContent("Новое");
     QVERIFY(wizard->isEnabled());

@@ -382,8 +382,14 @@ void TestInfoPanel::moviePageOnlyForOneFilmRow()
     const int movieIndex = info->indexOf(m_form->findChild<QWidget*>("MovieTabSheet"));
     QCOMPARE(info->isTabVisible(movieIndex), shown);
     QCOMPARE(info->currentIndex(), shown ? movieIndex : 0);
-    QCOMPARE(m_form->action("LoadPosterButton")->isEnabled(), filmCategory);
+    // The poster and movie card windows are not in the program: their commands are never offered.
+    QVERIFY(!m_form->action("LoadPosterButton")->isEnabled());
+    QVERIFY(!m_form->action("MovieInfoButton")->isEnabled());
     QCOMPARE(m_form->action("MovieInfoButton")->isVisible(), shown);
+    QCOMPARE(m_form->action("MovieEditButton")->isEnabled(), filmCategory);
+    m_form->infoPanel()->setPosterCommandAvailable(true);
+    m_form->infoPanel()->updateMovieTab();
+    QCOMPARE(m_form->action("LoadPosterButton")->isEnabled(), filmCategory);
     if (shown) {
         QCOMPARE(label("TitleDBLabel")->text(), QStringLiteral("Солярис"));
         QVERIFY(label("MPAADBLabel")->toolTip().startsWith(QStringLiteral("G — ")));

@@ -1353,11 +1353,12 @@ void EditForm::deleteImageButtonClick()
 
 void EditForm::enableMovieButtons(bool on)
 {
-    m_movieWizardBitBtn->setEnabled(on);
     // The poster button is offered only once a poster window runs it.
-    m_dlPosterBitBtn->setEnabled(on && m_posterDownload);
+    const bool poster = on && m_posterDownload;
+    m_movieWizardBitBtn->setEnabled(on);
+    m_dlPosterBitBtn->setEnabled(poster);
     m_movieWizardBevel->setEnabled(on);
-    m_dlPosterBevel->setEnabled(m_dlPosterBitBtn->isEnabled());
+    m_dlPosterBevel->setEnabled(poster);
 }
 
 void EditForm::movieWizardBitBtnClick()

@@ -35,10 +35,18 @@ MovieCommands::MovieCommands(CatalogueModel* model, ActionSet* actions, AppSetti
     connect(edit, &QAction::triggered, this, &MovieCommands::movieEditButtonClick);
 }
 
+MovieCommands::~MovieCommands()
+{
+    delete m_wizard;
+}
+
 GatewayOptionsForm* MovieCommands::optionsForm()
 {
-    if (!m_optionsForm)
+    if (!m_optionsForm) {
         m_optionsForm = new GatewayOptionsForm(m_settings, m_gateway, m_progress, m_window);
+        connect(m_optionsForm, &QDialog::accepted, this,
+                [this] { m_gateway->setBaseAddress(m_settings->gatewayAddress()); });
+    }
     return m_optionsForm;
 }
 
@@ -69,6 +77,5 @@ void MovieCommands::movieEditButtonClick()
 
 void MovieCommands::optionsItemClick()
 {
-    if (optionsForm()->exec() == QDialog::Accepted)
-        m_gateway->setBaseAddress(m_settings->gatewayAddress());
+    optionsForm()->open();
 }

@@ -24,6 +24,7 @@ class MovieCommands : public QObject
     Q_OBJECT
 public:
     MovieCommands(CatalogueModel* model, ActionSet* actions, AppSettings* settings, QWidget* window);
+    ~MovieCommands() override;
 
     GatewayClient* gateway() const { return m_gateway; }
     ProgressDlForm* progressDlForm() const { return m_progress; }
@@ -48,6 +49,8 @@ private:
     QNetworkAccessManager* m_network;
     GatewayClient* m_gateway;
     ProgressDlForm* m_progress;
+    /// A window of its own, not one of the main window's children: the movie page has controls of
+    /// the same names, and the main window's parts find theirs by name. Deleted with the commands.
     MovieWizardForm* m_wizard;
     GatewayOptionsForm* m_optionsForm = nullptr;
 };

@@ -37,6 +37,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -81,11 +82,12 @@ QString decimalText(const QVariant& value)
 } // namespace
 
 MovieWizardForm::MovieWizardForm(CatalogueModel* model, GatewayClient* gateway, ProgressDlForm* progress,
-                                 QWidget* parent)
-    : QDialog(parent,
+                                 QWidget* mainWindow)
+    : QDialog(nullptr,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint)
     , m_model(model)
+    , m_mainWindow(mainWindow)
     , m_gateway(gateway)
     , m_progress(progress)
 {
@@ -622,8 +624,16 @@ void MovieWizardForm::editRecord(bool cancelable, std::function<void(bool formEm
     setCloseMode(cancelable ? CancelMode : OkMode);
     m_closed = std::move(closed);
     setWindowModality(Qt::ApplicationModal);
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        QRect frame(QPoint(0, 0), frameSize());
+        frame.moveCenter(m_mainWindow->frameGeometry().center());
+        move(frame.topLeft());
+        // Window managers keep it above the main window.
+        winId();
+        if (windowHandle() && m_mainWindow->windowHandle())
+            windowHandle()->setTransientParent(m_mainWindow->windowHandle());
+    }
     show();
-    raise();
     activateWindow();
 }
 
@@ -1011,7 +1021,8 @@ void MovieWizardForm::mousePressEvent(QMouseEvent* event)
 void MovieWizardForm::changeEvent(QEvent* event)
 {
     // FormActivate: the progress window of a running search is not left behind this one.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_busy && m_progress->isVisible()) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_busy && m_progress->isVisible()
+        && !m_progress->isActiveWindow()) {
         m_progress->raise();
         m_progress->activateWindow();
     }

@@ -42,7 +42,8 @@ class MovieWizardForm : public QDialog
 {
     Q_OBJECT
 public:
-    MovieWizardForm(CatalogueModel* model, GatewayClient* gateway, ProgressDlForm* progress, QWidget* parent);
+    /// mainWindow: the window it is centred on and stays above; it is not its parent.
+    MovieWizardForm(CatalogueModel* model, GatewayClient* gateway, ProgressDlForm* progress, QWidget* mainWindow);
     ~MovieWizardForm() override;
 
     /// The close mode: "Ok" keeps the record, "Cancel" deletes it when the window closes.
@@ -133,6 +134,7 @@ private:
     void message(const std::function<void()>& show);
 
     CatalogueModel* m_model;
+    QWidget* m_mainWindow;
     GatewayClient* m_gateway;
     ProgressDlForm* m_progress;
     QString m_closeMode = QStringLiteral("Ok");

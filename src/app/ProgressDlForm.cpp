@@ -64,11 +64,12 @@ void ProgressDlForm::start(bool animation, bool bar)
     m_animation->setVisible(animation);
     m_bar->setValue(0);
     m_bar->setVisible(bar);
-    if (!isVisible()) {
+    if (isVisible()) {
+        raise();
+    } else {
         centreOnMainWindow();
         show();
     }
-    raise();
     activateWindow();
 }
 
