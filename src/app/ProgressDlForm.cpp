@@ -64,12 +64,12 @@ void ProgressDlForm::start(bool animation, bool bar)
     m_animation->setVisible(animation);
     m_bar->setValue(0);
     m_bar->setVisible(bar);
-    if (isVisible()) {
-        raise();
-    } else {
+    if (!isVisible()) {
         centreOnMainWindow();
         show();
     }
+    // Above the window that started the call, also where no window manager keeps it on top.
+    raise();
     activateWindow();
 }
 
