@@ -382,9 +382,8 @@ void TestInfoPanel::moviePageOnlyForOneFilmRow()
     const int movieIndex = info->indexOf(m_form->findChild<QWidget*>("MovieTabSheet"));
     QCOMPARE(info->isTabVisible(movieIndex), shown);
     QCOMPARE(info->currentIndex(), shown ? movieIndex : 0);
-    // The poster and movie card windows are not in the program: their commands are never offered.
+    // The poster window is not in the program: its command is never offered.
     QVERIFY(!m_form->action("LoadPosterButton")->isEnabled());
-    QVERIFY(!m_form->action("MovieInfoButton")->isEnabled());
     QCOMPARE(m_form->action("MovieInfoButton")->isVisible(), shown);
     QCOMPARE(m_form->action("MovieEditButton")->isEnabled(), filmCategory);
     m_form->infoPanel()->setPosterCommandAvailable(true);

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's movie commands and the windows behind them: the gateway client with the
+// The main window's movie editing commands and the windows behind them: the gateway client with the
 // network manager it runs on, the download progress window, the movie information editor, and the
 // gateway's address in "Параметры...". It makes the hand-overs of a movie record to the editor:
 // from the disk editor's button (installed into the disk editor by the main window) and from the
