@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the web-service gateway on 127.0.0.1: it reads the three form fields as the gateway
-// does (params percent-decoded twice, cp1251) and answers from the replies in tests/data/gateway,
+// does (params percent-decoded twice, cp1251) and answers from the replies in tests/data/gateway/replies,
 // sent as cp1251 bytes. "kpSearch" answers search-<name>.json for the titles it was given, else no
 // result; "kpGetMovie" answers movie-<id>.json, else error number 2. A test may put any reply in
 // place of one of these, or have the gateway keep silent.
@@ -41,7 +41,7 @@ public:
 
     static QByteArray file(const QString& name)
     {
-        QFile f(QStringLiteral(DISKARIUM_TEST_DATA_DIR "/gateway/") + name);
+        QFile f(QStringLiteral(DISKARIUM_TEST_DATA_DIR "/gateway/replies/") + name);
         if (!f.open(QIODevice::ReadOnly))
             return QByteArray();
         return Cp1251::fromUnicode(QString::fromUtf8(f.readAll()));
