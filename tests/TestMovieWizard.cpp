@@ -14,6 +14,8 @@
 #include "FileDownload.h"
 #include "GatewayClient.h"
 #include "GatewayOptionsForm.h"
+#include "GatewayPaths.h"
+#include "LocalGateway.h"
 #include "GuiTestSupport.h"
 #include "InfoPanel.h"
 #include "MovieCommands.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -634,6 +637,22 @@ void TestMovieWizard::gatewayOptions()
     QTRY_VERIFY(options->isVisible());
     auto* address = options->findChild<QLineEdit*>("GatewayEdit");
     QCOMPARE(address->text(), QStringLiteral("http://127.0.0.1:8150"));
+    QCOMPARE(options->findChild<QLabel*>("GatewayConfigLabel")->text(),
+             "Файл настроек шлюза: " + GatewayPaths::defaultConfigFile());
+    QVERIFY(GatewayPaths::defaultConfigFile().endsWith("/Orbelt/diskarium-gateway.ini"));
+    // The status line asks the local gateway's port: one where a gateway listens, then one where none does.
+    auto* status = options->findChild<QLabel*>("LocalGatewayLabel");
+    LocalGateway* local = m_form->movieCommands()->gateway()->localGateway();
+    local->setBaseAddress(m_gateway->base());
+    options->refreshLocalGatewayStatus();
+    QTRY_COMPARE(status->text(), QStringLiteral("Локальный шлюз: запущен"));
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    local->setBaseAddress(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    options->refreshLocalGatewayStatus();
+    QTRY_COMPARE(status->text(), QStringLiteral("Локальный шлюз: не запущен"));
 
     address->setText(m_gateway->base());
     options->checkButtonClick();

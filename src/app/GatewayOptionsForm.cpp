@@ -2,7 +2,9 @@
 
 #include "AppSettings.h"
 #include "GatewayClient.h"
+#include "GatewayPaths.h"
 #include "Internet.h"
+#include "LocalGateway.h"
 #include "MessageService.h"
 #include "ProgressDlForm.h"
 
@@ -45,6 +47,14 @@ GatewayOptionsForm::GatewayOptionsForm(AppSettings* settings, GatewayClient* gat
                             this);
     hint->setEnabled(false);
     layout->addWidget(hint);
+    m_localStatus = new QLabel(QStringLiteral("Локальный шлюз: проверяется..."), this);
+    m_localStatus->setObjectName(QStringLiteral("LocalGatewayLabel"));
+    layout->addWidget(m_localStatus);
+    auto* config = new QLabel(QStringLiteral("Файл настроек шлюза: ") + GatewayPaths::defaultConfigFile(), this);
+    config->setObjectName(QStringLiteral("GatewayConfigLabel"));
+    config->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    config->setToolTip(QStringLiteral("Здесь шлюз, запущенный программой, берёт источник сведений и ключ к нему"));
+    layout->addWidget(config);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OkButton"));
@@ -70,7 +80,19 @@ QString GatewayOptionsForm::checkTitle()
 void GatewayOptionsForm::showEvent(QShowEvent* event)
 {
     m_address->setText(m_settings->gatewayAddress());
+    refreshLocalGatewayStatus();
     QDialog::showEvent(event);
+}
+
+void GatewayOptionsForm::refreshLocalGatewayStatus()
+{
+    m_localStatus->setText(QStringLiteral("Локальный шлюз: проверяется..."));
+    QPointer<GatewayOptionsForm> self(this);
+    m_gateway->localGateway()->probe([self](bool listening) {
+        if (self)
+            self->m_localStatus->setText(listening ? QStringLiteral("Локальный шлюз: запущен")
+                                                   : QStringLiteral("Локальный шлюз: не запущен"));
+    });
 }
 
 bool GatewayOptionsForm::addressAccepted()
@@ -91,12 +113,15 @@ void GatewayOptionsForm::checkButtonClick()
     auto* probe = new GatewayClient(m_gateway->network(), this);
     probe->setBaseAddress(m_address->text());
     probe->setLimits(m_gateway->limits());
+    // The check may start the local gateway too, and the program's own client keeps it running.
+    probe->shareLocalGateway(m_gateway->localGateway());
     GatewayCall* call = probe->search(checkTitle(), probe);
     m_call = call;
     m_progress->start(true, false);
     connect(call, &GatewayCall::finished, this, [this, probe](const Internet::GatewayReply& reply) {
         probe->deleteLater();
         m_progress->finish();
+        refreshLocalGatewayStatus();
         using Status = Internet::GatewayReply::Status;
         switch (reply.status) {
         case Status::Success:

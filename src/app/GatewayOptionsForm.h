@@ -1,7 +1,8 @@
 #pragma once
 // "Параметры": where the web-service gateway lives (the settings value "Gateway", an http or https
 // base address). "Проверить" makes one search call to the address typed and says whether a gateway
-// answered there; OK stores the address.
+// answered there; OK stores the address. Below, whether the gateway this program starts on its own is
+// running, and which configuration file that gateway reads.
 
 #include <QDialog>
 #include <QPointer>
@@ -10,6 +11,7 @@ class AppSettings;
 class GatewayCall;
 class GatewayClient;
 class ProgressDlForm;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +25,8 @@ public:
     /// The title the check searches for.
     static QString checkTitle();
     void checkButtonClick();
+    /// Asks the local gateway's port again; the status line follows when the answer comes.
+    void refreshLocalGatewayStatus();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,5 +42,6 @@ private:
     ProgressDlForm* m_progress;
     QLineEdit* m_address;
     QPushButton* m_checkButton;
+    QLabel* m_localStatus;
     QPointer<GatewayCall> m_call;
 };

@@ -1,12 +1,18 @@
 #include "GatewayCall.h"
 
+#include "LocalGateway.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 GatewayCall::GatewayCall(QNetworkAccessManager* network, const QUrl& endpoint, const QString& method,
-                         const QString& args, const Limits& limits, QObject* parent)
+                         const QString& args, const Limits& limits, QObject* parent, LocalGateway* local)
     : NetworkTransfer(limits, parent)
+    , m_network(network)
+    , m_endpoint(endpoint)
+    , m_args(args)
+    , m_local(local)
     , m_method(method)
 {
     if (!Internet::isFetchable(endpoint)) {
@@ -14,13 +20,46 @@ GatewayCall::GatewayCall(QNetworkAccessManager* network, const QUrl& endpoint, c
         later([this] { fail(QStringLiteral("адрес шлюза не является адресом http или https")); });
         return;
     }
-    QNetworkRequest request(endpoint);
+    post();
+}
+
+void GatewayCall::post()
+{
+    m_body.clear();
+    QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     // A redirect is an answer of its own, and a failure: the form is never re-posted elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    const QStringList fields = Internet::buildGatewayFields(Internet::ServiceName, method, args);
-    watch(network->post(request, Internet::formBody(fields)));
+    const QStringList fields = Internet::buildGatewayFields(Internet::ServiceName, m_method, m_args);
+    watch(m_network->post(request, Internet::formBody(fields)));
+}
+
+bool GatewayCall::startLocalGateway(const QString& refusal)
+{
+    if (m_retried || !m_local || !m_local->serves(m_endpoint))
+        return false;
+    m_retried = true;
+    dropReply();
+    connect(
+        m_local, &LocalGateway::ready, this,
+        [this, refusal](bool ok) {
+            if (!isRunning())
+                return;
+            // A gateway that would not start leaves the call refused, as it was, not failed anew.
+            if (ok)
+                post();
+            else
+                later([this, refusal] {
+                    if (!isRunning())
+                        return;
+                    stop();
+                    fail(refusal);
+                });
+        },
+        Qt::SingleShotConnection);
+    m_local->start();
+    return true;
 }
 
 void GatewayCall::replyReadyRead()
@@ -42,6 +81,8 @@ void GatewayCall::replyFinished()
     // Errors below the content errors are the connection's: the body, if any, is not whole.
     const bool connectionFailed
         = r->error() != QNetworkReply::NoError && r->error() < QNetworkReply::ContentAccessDenied;
+    if (r->error() == QNetworkReply::ConnectionRefusedError && startLocalGateway(errorText))
+        return;
     stop();
     if (!status.isValid() || connectionFailed) {
         fail(errorText);

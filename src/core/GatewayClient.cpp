@@ -1,8 +1,11 @@
 #include "GatewayClient.h"
 
+#include "LocalGateway.h"
+
 GatewayClient::GatewayClient(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent)
     , m_network(network)
+    , m_local(new LocalGateway(this))
 {
     setBaseAddress(Internet::DefaultGatewayBase);
 }
@@ -30,5 +33,5 @@ GatewayCall* GatewayClient::getPosters(const QString& id, QObject* parent)
 
 GatewayCall* GatewayClient::call(const QString& method, const QString& args, QObject* parent)
 {
-    return new GatewayCall(m_network, m_endpoint, method, args, m_limits, parent);
+    return new GatewayCall(m_network, m_endpoint, method, args, m_limits, parent, m_local);
 }

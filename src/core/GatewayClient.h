@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QUrl>
 
+class LocalGateway;
 class QNetworkAccessManager;
 
 class GatewayClient : public QObject
@@ -35,9 +36,15 @@ public:
     GatewayCall* getPosters(const QString& id, QObject* parent);
     GatewayCall* call(const QString& method, const QString& args, QObject* parent);
 
+    /// The gateway started here when a call to its address is refused; the client's own unless
+    /// another client's is shared (borrowed, must outlive this client), so one gateway serves all.
+    LocalGateway* localGateway() const { return m_local; }
+    void shareLocalGateway(LocalGateway* local) { m_local = local; }
+
 private:
     QNetworkAccessManager* m_network;
     QString m_base;
     QUrl m_endpoint;
     NetworkTransfer::Limits m_limits;
+    LocalGateway* m_local;
 };

@@ -63,6 +63,11 @@ void NetworkTransfer::stop()
 {
     m_ended = true;
     m_watchdog->stop();
+    dropReply();
+}
+
+void NetworkTransfer::dropReply()
+{
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;

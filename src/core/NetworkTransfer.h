@@ -50,6 +50,9 @@ protected:
     bool takeData(QByteArray* data);
     /// Stops watching and drops the reply; the transfer counts as ended.
     void stop();
+    /// Drops the reply but not the transfer (a call about to be made again): the watchdog keeps
+    /// counting, and abort() still ends the transfer.
+    void dropReply();
     /// Calls a handler once the caller is back in the event loop (a failure found before any reply).
     void later(std::function<void()> handler);
 

@@ -1,5 +1,6 @@
 #include "GatewayConfig.h"
 
+#include "GatewayPaths.h"
 #include "KinopoiskDevMapping.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -48,14 +48,12 @@ void readSource(QSettings& settings, const QString& group, const QString& defaul
 
 QString GatewayConfig::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Orbelt/diskarium-gateway.ini");
+    return GatewayPaths::defaultConfigFile();
 }
 
 QString GatewayConfig::defaultCacheFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/Orbelt/diskarium-gateway/replies.sqlite");
+    return GatewayPaths::defaultCacheFile();
 }
 
 QByteArray GatewayConfig::templateText()
