@@ -101,8 +101,10 @@ void LocalGateway::start()
         });
         return;
     }
-    if (m_process)
+    if (m_process) {
+        m_process->disconnect(this);
         m_process->deleteLater();
+    }
     m_process = new QProcess(this);
     m_process->setProgram(path);
     const QString listen = own.host() + QLatin1Char(':') + QString::number(own.port(80));
