@@ -5,12 +5,14 @@
 // as a process.
 
 #include "Clock.h"
+#include "GatewayClient.h"
 #include "GatewayTestSupport.h"
 #include "MovieFields.h"
 
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -586,10 +588,17 @@ void TestGateway::runsAsAProgram()
     QVERIFY2(match.hasMatch(), out.constData());
     const quint16 port = quint16(match.captured(1).toUInt());
 
-    const HttpAnswer answer = exchange(port, postRequest(callBody("kpSearch", searchArgument("Матрица"))));
-    QCOMPARE(answer.status, 200);
-    const QJsonObject reply = QJsonDocument::fromJson(Cp1251::toUnicode(answer.body).toUtf8()).object();
-    QCOMPARE(reply.value("list").toArray().at(0).toObject().value("title").toString(), QStringLiteral("Матрица"));
+    // Asked by the program's own client, as the installed program would be.
+    QNetworkAccessManager network;
+    GatewayClient client(&network);
+    client.setBaseAddress(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    qRegisterMetaType<Internet::GatewayReply>();
+    GatewayCall* call = client.search(QStringLiteral("Матрица"), &client);
+    QSignalSpy finished(call, &GatewayCall::finished);
+    QVERIFY(finished.wait(20000));
+    const Internet::GatewayReply reply = call->result();
+    QVERIFY2(reply.status == Internet::GatewayReply::Status::Success, qPrintable(reply.failure));
+    QCOMPARE(reply.list.at(0).toObject().value("title").toString(), QStringLiteral("Матрица"));
     QCOMPARE(m_api->count(tmdb.searchPath), 1);
 
     program.kill();
