@@ -70,7 +70,9 @@ void DlPosterForm::buildControls()
     m_titleBox->setObjectName(QStringLiteral("TitleComboBox"));
     m_titleBox->setEditable(true);
     m_titleBox->setInsertPolicy(QComboBox::NoInsert);
-    m_titleBox->setGeometry(112, 14, 257, 21);
+    // The box starts after the caption, which is wider in some fonts than the place left for it.
+    const int boxLeft = qMax(112, m_titleLabel->geometry().right() + 6);
+    m_titleBox->setGeometry(boxLeft, 14, 369 - boxLeft, 21);
     m_titleBox->lineEdit()->installEventFilter(this);
 
     m_searchButton = new QPushButton(QStringLiteral("Искать"), this);
