@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -70,6 +71,8 @@ private slots:
     void posterThatIsNoPictureKeepsTheOldOne_data();
     void posterThatIsNoPictureKeepsTheOldOne();
     void doubleClickWithoutSelectionDoesNothing();
+    void previewThatCannotBeFetchedLeavesAGap();
+    void enterInTheTitleBoxSearches();
 
 private:
     void startProgram();
@@ -448,6 +451,45 @@ void TestDlPoster::doubleClickWithoutSelectionDoesNothing()
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->findChild<QComboBox*>("TitleComboBox")->count(), 3);
     QCOMPARE(captions().size(), 2);
+}
+
+// Only http and https are fetched: a preview at another address leaves no file, the count stays that
+// of the list, and each preview still leads to the poster of its own number.
+void TestDlPoster::previewThatCannotBeFetchedLeavesAGap()
+{
+    QJsonObject reply = QJsonDocument::fromJson(postersReply(4)).object();
+    QJsonArray list = reply.value("list").toArray();
+    QJsonObject second = list.at(1).toObject();
+    second.insert("previewURL", "file:///etc/hostname");
+    list.replace(1, second);
+    reply.insert("list", list);
+    m_gateway->setReply("kpGetPosters", "401", QJsonDocument(reply).toJson());
+    startProgram();
+    search("Сталкер");
+    QCOMPARE(m_window->findChild<QLabel*>("NumPostersLabel")->text(), QStringLiteral("Найдено постеров: 4"));
+    const QStringList shown = captions();
+    QCOMPARE(shown.size(), 3);
+    QVERIFY(shown.at(1).startsWith("3. "));
+    QCOMPARE(m_pictures->requests.size(), 3);
+    QVERIFY(m_fixture->messages.texts().isEmpty());
+}
+
+void TestDlPoster::enterInTheTitleBoxSearches()
+{
+    m_gateway->setReply("kpGetPosters", "401", postersReply(2));
+    startProgram();
+    triggerAction(m_form, "LoadPosterButton");
+    QTRY_VERIFY(m_window->isVisible());
+    auto* box = m_window->findChild<QComboBox*>("TitleComboBox");
+    box->setEditText(QString());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(m_fixture->messages.texts(), QStringList { "Задайте строку поиска!" });
+    QVERIFY(m_gateway->calls.isEmpty());
+    box->setEditText("Сталкер");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QCOMPARE(m_gateway->calls, (QStringList { "kpSearch Сталкер", "kpGetPosters 401" }));
+    QCOMPARE(captions().size(), 2);
+    QCOMPARE(box->count(), 1);
 }
 
 QTEST_MAIN(TestDlPoster)
