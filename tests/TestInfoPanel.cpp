@@ -382,13 +382,13 @@ void TestInfoPanel::moviePageOnlyForOneFilmRow()
     const int movieIndex = info->indexOf(m_form->findChild<QWidget*>("MovieTabSheet"));
     QCOMPARE(info->isTabVisible(movieIndex), shown);
     QCOMPARE(info->currentIndex(), shown ? movieIndex : 0);
-    // The poster window is not in the program: its command is never offered.
-    QVERIFY(!m_form->action("LoadPosterButton")->isEnabled());
+    // The poster command is offered for film disks, and only while the poster window runs it.
+    QCOMPARE(m_form->action("LoadPosterButton")->isEnabled(), filmCategory);
     QCOMPARE(m_form->action("MovieInfoButton")->isVisible(), shown);
     QCOMPARE(m_form->action("MovieEditButton")->isEnabled(), filmCategory);
-    m_form->infoPanel()->setPosterCommandAvailable(true);
+    m_form->infoPanel()->setPosterCommandAvailable(false);
     m_form->infoPanel()->updateMovieTab();
-    QCOMPARE(m_form->action("LoadPosterButton")->isEnabled(), filmCategory);
+    QVERIFY(!m_form->action("LoadPosterButton")->isEnabled());
     if (shown) {
         QCOMPARE(label("TitleDBLabel")->text(), QStringLiteral("Солярис"));
         QVERIFY(label("MPAADBLabel")->toolTip().startsWith(QStringLiteral("G — ")));

@@ -3,8 +3,7 @@
 // fetched and the others offered in the results menu, what a confirmed, cancelled or emptied record
 // leaves in the catalogue, the gateway's failures, a gateway that hangs (time-out, "Отмена", the
 // window kept moving), the genre list, audio tracks, bonus, clearing; the gateway's address in
-// "Параметры..."; the progress window following a download; and the movie commands whose windows
-// the program does not have yet.
+// "Параметры..."; the progress window following a download; and the movie commands a film disk offers.
 
 #include "BaseDataModule.h"
 #include "CatalogueModel.h"
@@ -72,7 +71,7 @@ private slots:
     void yearZeroShowsEmpty();
     void gatewayOptions();
     void progressFollowsDownload();
-    void commandsWithoutWindowsStayDisabled();
+    void movieCommandsOfferedOnFilmDisks();
 
 private:
     void startProgram();
@@ -709,12 +708,12 @@ void TestMovieWizard::progressFollowsDownload()
     QCOMPARE(m_progress->windowTitle(), QStringLiteral("Загрузка..."));
 }
 
-void TestMovieWizard::commandsWithoutWindowsStayDisabled()
+void TestMovieWizard::movieCommandsOfferedOnFilmDisks()
 {
     startProgram();
     QVERIFY(m_data->conTable()->locate("Key", m_stalker));
     QVERIFY(m_form->action("MovieEditButton")->isEnabled());
-    QVERIFY(!m_form->action("LoadPosterButton")->isEnabled());
+    QVERIFY(m_form->action("LoadPosterButton")->isEnabled());
     // The movie page's card button is offered exactly when the movie card command is.
     auto* card = m_form->findChild<QToolButton*>("MovieCardButton");
     QVERIFY(card->isEnabled());
@@ -725,7 +724,7 @@ void TestMovieWizard::commandsWithoutWindowsStayDisabled()
     EditForm* editor = m_form->recordCommands()->editForm();
     openEditorOnDisk(editor, m_data, m_film);
     QVERIFY(editor->findChild<QPushButton*>("MovieWizardBitBtn")->isEnabled());
-    QVERIFY(!editor->findChild<QPushButton*>("DlPosterBitBtn")->isEnabled());
+    QVERIFY(editor->findChild<QPushButton*>("DlPosterBitBtn")->isEnabled());
     editor->reject();
 }
 

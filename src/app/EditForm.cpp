@@ -106,6 +106,11 @@ EditForm::EditForm(CatalogueModel* model, PictureCommands* pictures, AppSettings
     setWindowTitle(QStringLiteral("Редактирование"));
     setModal(true);
     buildControls();
+    // A poster downloaded for the record shown replaces its picture behind the editor's back.
+    connect(model, &CatalogueModel::picturesChanged, this, [this] {
+        if (isVisible())
+            imageTabControlTabClick();
+    });
 
     // The editor follows the content list while it is up: picture and comment of the new item.
     connect(m_data->conTable(), &Dataset::currentRowChanged, this, &EditForm::conTableScrolled);

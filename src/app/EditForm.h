@@ -105,6 +105,8 @@ public:
     /// The poster download for the picture tab's record; until one is installed the poster button
     /// stays disabled.
     void setPosterDownload(std::function<void()> download) { m_posterDownload = std::move(download); }
+    /// The picture tab's record: the disk's, or the current content item's on the content tab.
+    PictureCommands::Target pictureTarget() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -169,7 +171,6 @@ private:
     bool clearContents();
     void okButtonClick();
     void cancelButtonClick();
-    PictureCommands::Target pictureTarget() const;
     /// Shows the picture file read to the picture box's size; "" hides the picture.
     void showPicture(const QString& path);
     bool anyContentWithText() const;

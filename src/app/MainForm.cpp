@@ -17,6 +17,8 @@
 #include "InfoPanel.h"
 #include "ListPages.h"
 #include "MessageService.h"
+#include "DlPosterForm.h"
+#include "EditForm.h"
 #include "MovieCommands.h"
 #include "MovieForm.h"
 #include "PictureCommands.h"
@@ -119,6 +121,15 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
     m_records->setMovieWizard([this](bool newRecord, std::function<void(bool)> closed) {
         m_movies->editFromDiskEditor(newRecord, std::move(closed));
     });
+    m_records->setPosterDownload([this] { m_movies->loadPosterButtonClick(); });
+    // PictureTarget: the disk editor's record while the editor is up, else the main window's.
+    m_movies->dlPosterForm()->setTargetFinder([this] {
+        DlPosterForm::Target target;
+        target.editorVisible = m_model->isDiskEditorActive();
+        target.picture = target.editorVisible ? m_records->editForm()->pictureTarget() : m_panel->pictureTarget(false);
+        return target;
+    });
+    m_panel->setPosterCommandAvailable(true);
     m_exportCommands = new ExportCommands(model, m_pages, this);
     connect(action("WordButton"), &QAction::triggered, m_exportCommands, &ExportCommands::wordButtonClick);
     connect(action("ExcelButton"), &QAction::triggered, m_exportCommands, &ExportCommands::excelButtonClick);

@@ -5,6 +5,7 @@
 #include "BaseDataModule.h"
 #include "CatalogueModel.h"
 #include "Dataset.h"
+#include "DlPosterForm.h"
 #include "GatewayClient.h"
 #include "GatewayOptionsForm.h"
 #include "MessageService.h"
@@ -25,6 +26,7 @@ MovieCommands::MovieCommands(CatalogueModel* model, ActionSet* actions, AppSetti
     , m_gateway(new GatewayClient(m_network, this))
     , m_progress(new ProgressDlForm(window))
     , m_wizard(new MovieWizardForm(model, m_gateway, m_progress, window))
+    , m_poster(new DlPosterForm(model, m_gateway, m_progress, window))
 {
     m_gateway->setBaseAddress(settings->gatewayAddress());
     QAction* options = actions->make(QStringLiteral("OptionsItem"), QStringLiteral("Параметры..."),
@@ -33,11 +35,14 @@ MovieCommands::MovieCommands(CatalogueModel* model, ActionSet* actions, AppSetti
     QAction* edit = actions->get(QStringLiteral("MovieEditButton"));
     edit->setEnabled(false);
     connect(edit, &QAction::triggered, this, &MovieCommands::movieEditButtonClick);
+    connect(actions->get(QStringLiteral("LoadPosterButton")), &QAction::triggered, this,
+            &MovieCommands::loadPosterButtonClick);
 }
 
 MovieCommands::~MovieCommands()
 {
     delete m_wizard;
+    delete m_poster;
 }
 
 GatewayOptionsForm* MovieCommands::optionsForm()
@@ -73,6 +78,11 @@ void MovieCommands::movieEditButtonClick()
         }
         m_model->notifyMovieChanged();
     });
+}
+
+void MovieCommands::loadPosterButtonClick()
+{
+    m_poster->showPosters();
 }
 
 void MovieCommands::optionsItemClick()

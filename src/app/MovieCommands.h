@@ -11,6 +11,7 @@
 
 class ActionSet;
 class AppSettings;
+class DlPosterForm;
 class CatalogueModel;
 class GatewayClient;
 class GatewayOptionsForm;
@@ -29,6 +30,7 @@ public:
     GatewayClient* gateway() const { return m_gateway; }
     ProgressDlForm* progressDlForm() const { return m_progress; }
     MovieWizardForm* movieWizardForm() const { return m_wizard; }
+    DlPosterForm* dlPosterForm() const { return m_poster; }
     /// "Параметры...", made on first use.
     GatewayOptionsForm* optionsForm();
 
@@ -40,6 +42,8 @@ public:
     /// when left empty.
     void movieEditButtonClick();
     void optionsItemClick();
+    /// "Загрузить постер из Интернета..." and the disk editor's poster button.
+    void loadPosterButtonClick();
 
 private:
     CatalogueModel* m_model;
@@ -52,5 +56,7 @@ private:
     /// A window of its own, not one of the main window's children: the movie page has controls of
     /// the same names, and the main window's parts find theirs by name. Deleted with the commands.
     MovieWizardForm* m_wizard;
+    /// A window of its own as well: its search button is called like the main window's command.
+    DlPosterForm* m_poster;
     GatewayOptionsForm* m_optionsForm = nullptr;
 };

@@ -29,7 +29,8 @@ PictureCommands::Target PictureCommands::targetOf(const QString& dataFolder, con
     target.diskNumber = diskNumber;
     if (!records->isOpen() || records->isEmpty() || !records->value(QStringLiteral("Key")).isValid())
         return target;
-    const qint64 key = records->value(QStringLiteral("Key")).toLongLong();
+    target.key = records->value(QStringLiteral("Key"));
+    const qint64 key = target.key.toLongLong();
     target.path
         = content ? PictureFiles::contentPicturePath(dataFolder, key) : PictureFiles::diskPicturePath(dataFolder, key);
     return target;

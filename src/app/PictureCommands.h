@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 class CatalogueModel;
 class Dataset;
@@ -20,6 +21,7 @@ public:
         QString path; ///< "" when there is no record to act on
         bool content = false; ///< a content item's picture rather than a disk's
         QString diskNumber; ///< named in the delete question
+        QVariant key; ///< the record's Key (invalid without a record)
     };
 
     PictureCommands(CatalogueModel* model, QObject* parent);

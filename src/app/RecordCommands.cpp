@@ -91,8 +91,16 @@ EditForm* RecordCommands::editForm()
     if (!m_editForm) {
         m_editForm = new EditForm(m_model, m_pictures, m_settings, m_window);
         m_editForm->setMovieWizard(m_movieWizard);
+        m_editForm->setPosterDownload(m_posterDownload);
     }
     return m_editForm;
+}
+
+void RecordCommands::setPosterDownload(std::function<void()> download)
+{
+    m_posterDownload = std::move(download);
+    if (m_editForm)
+        m_editForm->setPosterDownload(m_posterDownload);
 }
 
 void RecordCommands::setMovieWizard(std::function<void(bool, std::function<void(bool)>)> wizard)

@@ -37,6 +37,8 @@ public:
     void setLendDialog(std::function<QVariant()> dialog) { m_lendDialog = std::move(dialog); }
     /// The movie information editor the disk editor hands its movie records to.
     void setMovieWizard(std::function<void(bool, std::function<void(bool)>)> wizard);
+    /// The poster window the disk editor's poster button opens.
+    void setPosterDownload(std::function<void()> download);
     /// UpdateCommandStates: which record commands the lists allow.
     void updateCommandStates();
 
@@ -65,4 +67,5 @@ private:
     EditForm* m_editForm = nullptr;
     std::function<QVariant()> m_lendDialog;
     std::function<void(bool, std::function<void(bool)>)> m_movieWizard;
+    std::function<void()> m_posterDownload;
 };
