@@ -8,6 +8,12 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
@@ -113,6 +119,16 @@ void LocalGateway::start()
     // terminal the program was started from.
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // The gateway goes when the program goes, however it ends (a crash or a kill included): the
+    // kernel sends it SIGTERM when its parent dies. A parent gone before that was set means now.
+    const pid_t parent = getpid();
+    m_process->setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(0);
+    });
+#endif
     connect(m_process, &QProcess::started, this, [this] { poll(); });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
