@@ -28,6 +28,8 @@ namespace {
 const QString WordExtension = QStringLiteral("docx");
 const QString ExcelExtension = QStringLiteral("xlsx");
 
+const QString MovieExportFailed = QStringLiteral("Во время экспорта произошла ошибка!");
+
 // The dialog filter "description|mask" in Qt's form "description (mask)".
 QString dialogFilter(const QString& description, const QString& mask)
 {
@@ -68,51 +70,56 @@ void ExportCommands::htmlButtonClick()
     exportList(Target::Html);
 }
 
-void ExportCommands::htmlMovieButtonClick()
+QString ExportCommands::askSaveFileName(const QString& caption, const QString& filter, const QString& extension)
+{
+    QString fileName = MessageService::instance()->getSaveFileName(m_window, caption, QString(), filter);
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
+        return fileName;
+    // The default extension: the dialog asked about the name as typed, so a file that the extension
+    // makes it meet is asked about here.
+    fileName += QLatin1Char('.') + extension;
+    if (QFileInfo::exists(fileName)
+        && MessageService::question(m_window,
+                                    QStringLiteral("Файл ") + QFileInfo(fileName).fileName()
+                                        + QStringLiteral(" уже существует.\nЗаменить его?"))
+            != QMessageBox::Yes)
+        return QString();
+    return fileName;
+}
+
+bool ExportCommands::movieCardText(bool bbcode, QString* text)
 {
     Dataset* movie = m_model->data()->movieTable();
-    const QString failed = QStringLiteral("Во время экспорта произошла ошибка!");
-    QString text;
     QString error;
-    if (!movie->isOpen() || movie->isEmpty() || !MovieCard::buildCardText(*movie, false, &text, &error)) {
-        MessageService::error(m_window, failed, MessageService::reasonLine(error));
+    if (movie->isOpen() && !movie->isEmpty() && MovieCard::buildCardText(*movie, bbcode, text, &error))
+        return true;
+    MessageService::error(m_window, MovieExportFailed, MessageService::reasonLine(error));
+    return false;
+}
+
+void ExportCommands::htmlMovieButtonClick()
+{
+    QString text;
+    if (!movieCardText(false, &text))
         return;
-    }
-    const QVariant title = movie->value(QStringLiteral("Title"));
+    const QVariant title = m_model->data()->movieTable()->value(QStringLiteral("Title"));
     const QString caption = QStringLiteral("Экспорт информации о фильме ")
         + (title.isValid() ? title.toString() + QLatin1Char(' ') : QString()) + QStringLiteral(" в файл *.html");
-    QString fileName = MessageService::instance()->getSaveFileName(
-        m_window, caption, QString(), dialogFilter(QStringLiteral("Файл *.html"), QStringLiteral("*.html")));
+    const QString fileName = askSaveFileName(
+        caption, dialogFilter(QStringLiteral("Файл *.html"), QStringLiteral("*.html")), QStringLiteral("html"));
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        fileName += QStringLiteral(".html");
-        if (QFileInfo::exists(fileName)
-            && MessageService::question(m_window,
-                                        QStringLiteral("Файл ") + QFileInfo(fileName).fileName()
-                                            + QStringLiteral(" уже существует.\nЗаменить его?"))
-                != QMessageBox::Yes)
-            return;
-    }
     // Written whole or not at all: a failed write leaves an existing file as it was.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write((text + QStringLiteral("\r\n")).toUtf8()) < 0
-        || !file.commit()) {
-        MessageService::error(m_window, failed, MessageService::reasonLine(file.errorString()));
-        return;
-    }
+    if (!file.open(QIODevice::WriteOnly) || file.write((text + QStringLiteral("\r\n")).toUtf8()) < 0 || !file.commit())
+        MessageService::error(m_window, MovieExportFailed, MessageService::reasonLine(file.errorString()));
 }
 
 void ExportCommands::bbMovieButtonClick()
 {
-    Dataset* movie = m_model->data()->movieTable();
     QString text;
-    QString error;
-    if (!movie->isOpen() || movie->isEmpty() || !MovieCard::buildCardText(*movie, true, &text, &error)) {
-        MessageService::error(m_window, QStringLiteral("Во время экспорта произошла ошибка!"),
-                              MessageService::reasonLine(error));
+    if (!movieCardText(true, &text))
         return;
-    }
     QGuiApplication::clipboard()->setText(text);
     MessageService::information(m_window, QStringLiteral("Результаты экспорта скопированы в буфер обмена!"));
 }
@@ -214,20 +221,9 @@ void ExportCommands::exportList(Target target)
         m_progressForm->wordExportProgress(min, max, position, text, aContinue);
     });
 
-    QString fileName = MessageService::instance()->getSaveFileName(m_window, title, QString(), filter);
+    const QString fileName = askSaveFileName(title, filter, extension);
     if (fileName.isEmpty())
         return;
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        // The default extension: the dialog asked about the name as typed, so a file that the
-        // extension makes it meet is asked about here.
-        fileName += QLatin1Char('.') + extension;
-        if (QFileInfo::exists(fileName)
-            && MessageService::question(m_window,
-                                        QStringLiteral("Файл ") + QFileInfo(fileName).fileName()
-                                            + QStringLiteral(" уже существует.\nЗаменить его?"))
-                != QMessageBox::Yes)
-            return;
-    }
     exporter->setFileName(fileName);
 
     m_progressForm->start();

@@ -44,6 +44,11 @@ private:
     enum class Target { Word, Excel, Csv, Html };
 
     void exportList(Target target);
+    /// The save dialog with its default extension added (and asked about, when that names an existing
+    /// file); "" when the user cancels.
+    QString askSaveFileName(const QString& caption, const QString& filter, const QString& extension);
+    /// The current movie record's card in one dialect, or false after saying why it cannot be made.
+    bool movieCardText(bool bbcode, QString* text);
     /// What went wrong by the export's status, for a failure whose exporter gave no message.
     static QString reasonText(const GridExport& exporter);
 
