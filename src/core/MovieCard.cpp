@@ -149,26 +149,21 @@ namespace {
 
 bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* error)
 {
-    const auto present = [&movie](const char* field) {
-        const QVariant v = movie.value(QString::fromLatin1(field));
+    // A field counts when it is not null; an empty text counts.
+    const auto present = [&movie](const QString& name) {
+        const QVariant v = movie.value(name);
         return v.isValid() && !v.isNull();
     };
     // Text goes in as it is in BBCode; in HTML it is escaped, so a title cannot become markup.
-    const auto plain = [&movie, bbcode](const QString& field) {
-        const QString value = movie.value(field).toString();
+    const auto field = [&movie, bbcode](const QString& name) {
+        const QString value = movie.value(name).toString();
         return bbcode ? value : value.toHtmlEscaped();
     };
-    const auto field = [&plain](const char* name) { return plain(QString::fromLatin1(name)); };
-    const auto integer = [&movie](const char* name, bool* ok) {
-        const QVariant v = movie.value(QString::fromLatin1(name));
-        const QString digits = v.toString().trimmed();
-        const qlonglong number = digits.toLongLong(ok);
-        return QString::number(number);
-    };
+    const auto integer
+        = [&movie](const QString& name, bool* ok) { return movie.value(name).toString().trimmed().toLongLong(ok); };
     const QLocale locale;
-    const auto real = [&movie, &locale](const char* name) {
-        return locale.toString(movie.value(QString::fromLatin1(name)).toDouble(), 'g', 15);
-    };
+    const auto real
+        = [&movie, &locale](const QString& name) { return locale.toString(movie.value(name).toDouble(), 'g', 15); };
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
@@ -191,7 +186,7 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
         labelled(QStringLiteral("Слоган: "), field("Tagline"), 2);
     if (present("Year")) {
         bool ok = false;
-        const QString year = integer("Year", &ok);
+        const QString year = QString::number(integer(QStringLiteral("Year"), &ok));
         if (!ok)
             return fail(
                 QStringLiteral("год выпуска «%1» не число").arg(movie.value(QStringLiteral("Year")).toString()));
@@ -203,7 +198,7 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
         labelled(QStringLiteral("Жанр: "), field("Genre"), 1);
     if (present("Duration")) {
         bool ok = false;
-        const QString minutes = integer("Duration", &ok);
+        const QString minutes = QString::number(integer(QStringLiteral("Duration"), &ok));
         if (!ok)
             return fail(QStringLiteral("продолжительность не число"));
         labelled(QStringLiteral("Продолжительность: "), minutes + QStringLiteral(" мин"), 1);
@@ -211,10 +206,6 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
     const int streams = present("AudioStreams") ? qBound(0, movie.value(QStringLiteral("AudioStreams")).toInt(), 5) : 0;
     const auto track
         = [](const char* part, int n) { return QStringLiteral("Audio%1%2").arg(n).arg(QLatin1String(part)); };
-    const auto trackPresent = [&movie](const QString& name) {
-        const QVariant v = movie.value(name);
-        return v.isValid() && !v.isNull();
-    };
     const auto chop = [](QString& line, const QString& tail) {
         if (line.endsWith(tail))
             line.chop(tail.size());
@@ -222,8 +213,8 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
     if (streams > 0) {
         QString line;
         for (int n = 1; n <= streams; ++n) {
-            if (trackPresent(track("Translation", n)))
-                line += plain(track("Translation", n)) + QStringLiteral(", ");
+            if (present(track("Translation", n)))
+                line += field(track("Translation", n)) + QStringLiteral(", ");
         }
         chop(line, QStringLiteral(", "));
         labelled(QStringLiteral("Перевод: "), line, 1);
@@ -259,9 +250,9 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
         // A codec whose text already stands in the line is left out (a plain substring test).
         QString line;
         for (int n = 1; n <= streams; ++n) {
-            if (!trackPresent(track("Codec", n)))
+            if (!present(track("Codec", n)))
                 continue;
-            const QString codec = plain(track("Codec", n));
+            const QString codec = field(track("Codec", n));
             if (!line.contains(codec))
                 line += codec + QStringLiteral(", ");
         }
@@ -277,11 +268,11 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
             line += field("Resolution") + QStringLiteral(", ");
         if (bitrate) {
             bool ok = false;
-            const QString kbps = integer("VideoBitrate", &ok);
+            const qlonglong kbps = integer(QStringLiteral("VideoBitrate"), &ok);
             if (!ok)
                 return fail(QStringLiteral("битрейт видео не число"));
-            if (kbps != QLatin1String("0"))
-                line += kbps + QStringLiteral("kbps");
+            if (kbps != 0)
+                line += QString::number(kbps) + QStringLiteral("kbps");
         }
         chop(line, QStringLiteral(", "));
         out += d.b + QStringLiteral("Видео: ") + d.endB + line;
@@ -291,12 +282,12 @@ bool buildCardText(const Dataset& movie, bool bbcode, QString* text, QString* er
         QString line;
         for (int n = 1; n <= streams; ++n) {
             for (const char* part : { "Language", "Translation", "Codec" }) {
-                if (trackPresent(track(part, n)))
-                    line += plain(track(part, n)) + QStringLiteral(", ");
+                if (present(track(part, n)))
+                    line += field(track(part, n)) + QStringLiteral(", ");
             }
-            if (trackPresent(track("Bitrate", n))) {
+            if (present(track("Bitrate", n))) {
                 bool ok = false;
-                const qlonglong kbps = movie.value(track("Bitrate", n)).toString().trimmed().toLongLong(&ok);
+                const qlonglong kbps = integer(track("Bitrate", n), &ok);
                 if (!ok)
                     return fail(QStringLiteral("битрейт звука не число"));
                 if (kbps != 0)
