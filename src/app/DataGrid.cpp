@@ -294,7 +294,6 @@ void DataGrid::fitColumns()
         col.need = col.oneLine;
         spare -= extra;
     }
-    int used = 0;
     int lastStretch = -1;
     for (int c = 0; c < columns; ++c) {
         if (fit[size_t(c)].stretch)
@@ -310,7 +309,6 @@ void DataGrid::fitColumns()
             width += share;
         }
         setColumnWidth(c, width);
-        used += width;
     }
     refreshHeaderHeight();
 }

@@ -221,7 +221,7 @@ void MovieForm::loadCardPoster(bool contentsPage)
             const QImage image = reader.read();
             if (!image.isNull()) {
                 m_posterFile = file;
-                preparePoster(image.size() == layout.size ? image : image.scaled(layout.size));
+                preparePoster(image);
                 return;
             }
         }
