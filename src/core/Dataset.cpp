@@ -1080,10 +1080,21 @@ void Dataset::setState(State state)
     emit stateChanged();
 }
 
+bool Dataset::insertWrittenInto() const
+{
+    // The master link that append() sets does not count.
+    const int link = m_master ? fieldIndex(m_detailField) : -1;
+    for (size_t i = 0; i < m_modified.size(); ++i) {
+        if (m_modified[i] && int(i) != link)
+            return true;
+    }
+    return false;
+}
+
 bool Dataset::checkBrowseMode(QString* error)
 {
     // A new row nobody has written into is dropped, not stored as an empty record.
-    if (m_state == State::Insert && !m_insertTouched) {
+    if (m_state == State::Insert && !insertWrittenInto()) {
         cancel();
         return true;
     }
@@ -1126,7 +1137,6 @@ bool Dataset::append(QString* error)
     // A new detail row belongs to the master's current row.
     if (m_master && m_master->isOpen() && !m_master->isEmpty())
         setValue(m_detailField, m_master->value(m_masterField));
-    m_insertTouched = false;
     return true;
 }
 
@@ -1166,7 +1176,6 @@ bool Dataset::setValue(const QString& fieldName, const QVariant& value)
         return false;
     m_buffer[index] = normalizedForField(m_fields[size_t(index)], value);
     m_modified[size_t(index)] = 1;
-    m_insertTouched = true;
     return true;
 }
 

@@ -157,6 +157,8 @@ signals:
 private:
     void buildView(bool keepCurrentRecord);
     void sortView();
+    /// A value was set in the row being inserted, beyond its master link.
+    bool insertWrittenInto() const;
     std::vector<quint32> textRanks(const Column& col) const;
     bool rowPasses(int physical) const;
     bool nodePasses(const FilterExpression::Node* node, int physical) const;
@@ -201,7 +203,6 @@ private:
     State m_state = State::Inactive;
     QVector<QVariant> m_buffer;
     std::vector<uint8_t> m_modified;
-    bool m_insertTouched = false; ///< a value was set in the row being inserted, beyond its master link
     bool m_scrollNotifications = true;
     QString m_lastError;
 
