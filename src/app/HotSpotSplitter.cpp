@@ -87,8 +87,4 @@ void HotSpotSplitter::refreshHotSpot()
         button->setToolTip(collapsed ? QStringLiteral("Показать правую панель")
                                      : QStringLiteral("Скрыть правую панель"));
     }
-    if (collapsed != m_wasCollapsed) {
-        m_wasCollapsed = collapsed;
-        emit secondCollapsedChanged(collapsed);
-    }
 }

@@ -18,14 +18,9 @@ public:
     /// Brings the hot spot's arrow up to date after the sizes were set from outside.
     void refreshHotSpot();
 
-signals:
-    /// The second pane was folded away or brought back (by the hot spot or by a drag).
-    void secondCollapsedChanged(bool collapsed);
-
 protected:
     QSplitterHandle* createHandle() override;
 
 private:
     QList<int> m_expandedSizes;
-    bool m_wasCollapsed = false;
 };
