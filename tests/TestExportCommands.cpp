@@ -342,7 +342,7 @@ void TestExportCommands::excelReportsCutCells()
     const QString file = m_dataFolder + "/KVRBase.kvd";
     TestSupport::execSql(file, "UPDATE Диски SET Title = ? WHERE Number = 1", { QString(40000, QLatin1Char('a')) });
     TestSupport::execSql(file, "UPDATE Диски SET Title = ? WHERE Number = 2", { QString(32768, QLatin1Char('b')) });
-    QVERIFY(m_app->dataModule()->resetSearch());
+    QVERIFY(m_app->dataModule()->diskQuery()->reopen());
     const QString target = m_out + "/list.xlsx";
     m_messages.setNextFileName(target);
     trigger("ExcelButton");

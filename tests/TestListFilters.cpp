@@ -201,7 +201,7 @@ void TestListFilters::quickSearchRunsOnceAfterTheLastKey()
     QCOMPARE(m_data->diskQuery()->rowCount(), 5);
     QVERIFY(timer->isActive());
     QTRY_COMPARE(fired.count(), 1);
-    QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%сКи%"));
+    QCOMPARE(m_data->diskQuery()->textMatchPattern(), QStringLiteral("%сКи%"));
     QCOMPARE(titles(), QStringList({ "Скидка 50% всем", "Скидка 500 всем" }));
     QVERIFY(m_form->action("AllButton")->isEnabled());
     QVERIFY(m_form->filterCommands()->isSearchArmed());
@@ -232,7 +232,7 @@ void TestListFilters::quickSearchMatchesLiterally()
     QFETCH(QString, parameter);
     QFETCH(QStringList, expected);
     type(typed);
-    QTRY_COMPARE(m_data->diskQuery()->parameter("FindText").toString(), parameter);
+    QTRY_COMPARE(m_data->diskQuery()->textMatchPattern(), parameter);
     QCOMPARE(titles(), expected);
 }
 
@@ -246,6 +246,7 @@ void TestListFilters::emptyTextShowsAllAtOnce()
     QCOMPARE(titles().size(), 5);
     QVERIFY(!m_form->action("AllButton")->isEnabled());
     QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%"));
+    QVERIFY(m_data->diskQuery()->textMatchPattern().isEmpty());
     QVERIFY(!m_form->findChild<QTimer*>("SearchTimer")->isActive());
 }
 
@@ -256,6 +257,7 @@ void TestListFilters::searchOnContentsPage()
     QTRY_COMPARE(m_data->conQuery()->rowCount(), 2);
     // Only the list of the current page is searched.
     QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%"));
+    QVERIFY(m_data->diskQuery()->textMatchPattern().isEmpty());
     QCOMPARE(m_form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2 из 6"));
     // "Показать всё" keeps the selected item when it can.
     QVERIFY(m_data->conQuery()->last());
@@ -277,6 +279,7 @@ void TestListFilters::searchRemovesFilterAndPageChangeEmptiesSearch()
     triggerAction(m_form, "ContentButton");
     QVERIFY(m_form->findChild<QLineEdit*>("FindEdit")->text().isEmpty());
     QCOMPARE(m_data->diskQuery()->parameter("FindText").toString(), QStringLiteral("%"));
+    QVERIFY(m_data->diskQuery()->textMatchPattern().isEmpty());
     QCOMPARE(m_data->diskQuery()->rowCount(), 5);
     QVERIFY(!m_form->action("AllButton")->isEnabled());
 }

@@ -4,7 +4,6 @@
 #include "BaseDataModule.h"
 #include "CatalogueModel.h"
 #include "CatalogueSchema.h"
-#include "CatalogueText.h"
 #include "Dataset.h"
 #include "ListFilter.h"
 #include "ListPages.h"
@@ -193,17 +192,8 @@ void FilterCommands::findEditChange()
     if (m_searchArmed) {
         m_searchTimer->start();
     } else {
-        BaseDataModule* data = m_model->data();
-        const QString pattern = CatalogueText::escapeLikePattern(text, CatalogueText::EscapeMode::Like);
-        if (m_model->listFilter().isActive())
-            resetButtonClick();
-        Dataset* list = m_pages->isDiskPage() ? data->diskQuery() : data->conQuery();
-        list->close();
-        list->setParameter(QStringLiteral("FindText"), QStringLiteral("%") + pattern + QStringLiteral("%"));
-        list->open();
-        m_pages->applyGridSorting();
-        if (!list->isEmpty())
-            data->conQuery()->first();
+        if (m_model->quickSearch(m_pages->isDiskPage(), text) > 0)
+            m_model->data()->conQuery()->first();
         m_actions->get("AllButton")->setEnabled(true);
         m_searchArmed = true;
         emit listsSearched();

@@ -147,17 +147,52 @@ QVariant BaseDataModule::serviceScalar(const QString& sql, const QVariantList& p
     return result;
 }
 
+bool BaseDataModule::readsEverything(const Dataset* list) const
+{
+    const bool disks = list == m_diskQuery;
+    if (list->sql() != (disks ? diskQueryBaseLines() : conQueryBaseLines()))
+        return false;
+    const QStringList parameters = disks ? QStringList { QStringLiteral("FindText"), QStringLiteral("FindNum") }
+                                         : QStringList { QStringLiteral("FindText") };
+    for (const QString& name : parameters) {
+        if (list->parameter(name) != QStringLiteral("%"))
+            return false;
+    }
+    return true;
+}
+
+bool BaseDataModule::quickSearch(Dataset* list, const QString& pattern, QString* error)
+{
+    const QString field = list == m_diskQuery ? QStringLiteral("Title") : QStringLiteral("Content");
+    if (list->isOpen() && readsEverything(list)) {
+        list->setTextMatch(field, pattern);
+        return false;
+    }
+    list->close();
+    list->setTextMatch(QString(), QString());
+    list->setParameter(QStringLiteral("FindText"), pattern);
+    list->open(error);
+    return true;
+}
+
 bool BaseDataModule::resetSearch(QString* error)
 {
-    m_diskQuery->close();
-    m_conQuery->close();
-    m_diskQuery->setSql(diskQueryBaseLines());
-    m_conQuery->setSql(conQueryBaseLines());
-    m_diskQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
-    m_diskQuery->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
-    m_conQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
     // The contents list first, as at opening: the disk list's move then finds it open.
-    return m_conQuery->open(error) && m_diskQuery->open(error);
+    bool ok = true;
+    for (Dataset* list : { m_conQuery, m_diskQuery }) {
+        if (list->isOpen() && readsEverything(list)) {
+            list->setTextMatch(QString(), QString());
+            continue;
+        }
+        list->close();
+        list->setTextMatch(QString(), QString());
+        list->setSql(list == m_diskQuery ? diskQueryBaseLines() : conQueryBaseLines());
+        list->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+        if (list == m_diskQuery)
+            list->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
+        ok = ok && list->open(error);
+    }
+    return ok;
 }
 
 bool BaseDataModule::applySearch(const AdvancedSearch::Query& query, QString* error)
@@ -165,20 +200,20 @@ bool BaseDataModule::applySearch(const AdvancedSearch::Query& query, QString* er
     const bool contents = query.place == AdvancedSearch::Place::Contents;
     Dataset* searched = contents ? m_conQuery : m_diskQuery;
     Dataset* other = contents ? m_diskQuery : m_conQuery;
-    const QStringList otherBase = contents ? diskQueryBaseLines() : conQueryBaseLines();
-    const QStringList otherParameters = contents ? QStringList { QStringLiteral("FindText"), QStringLiteral("FindNum") }
-                                                 : QStringList { QStringLiteral("FindText") };
     // Re-reading a million content items to show what is shown already would be the whole cost of a
-    // disk search.
-    bool otherShowsAll = other->isOpen() && other->sql() == otherBase;
-    for (const QString& name : otherParameters)
-        otherShowsAll = otherShowsAll && other->parameter(name) == QStringLiteral("%");
+    // disk search: the other list only drops its quick search when it reads everything.
+    const bool otherShowsAll = other->isOpen() && readsEverything(other);
     searched->close();
-    if (!otherShowsAll) {
+    searched->setTextMatch(QString(), QString());
+    if (otherShowsAll) {
+        other->setTextMatch(QString(), QString());
+    } else {
         other->close();
-        other->setSql(otherBase);
-        for (const QString& name : otherParameters)
-            other->setParameter(name, QStringLiteral("%"));
+        other->setTextMatch(QString(), QString());
+        other->setSql(contents ? diskQueryBaseLines() : conQueryBaseLines());
+        other->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+        if (other == m_diskQuery)
+            other->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
     }
     searched->setSql((contents ? conQueryBaseLines() : diskQueryBaseLines()) + query.extraLines);
     for (const auto& value : query.values)

@@ -47,8 +47,18 @@ public:
     /// Runs a one-off query on ServiceQuery and returns the first column of its first row.
     QVariant serviceScalar(const QString& sql, const QVariantList& parameters = {}, QString* error = nullptr);
 
-    /// ResetSearch: both list queries back to their four lines and every parameter "%", reopened.
+    /// ResetSearch: both list queries back to their four lines, every parameter "%" and no quick
+    /// search. A list that reads everything already only drops its quick search: it is re-read only
+    /// when its query was another.
     bool resetSearch(QString* error = nullptr);
+    /// The quick search on one list: the rows whose title (disks) or item name (contents) match
+    /// pattern, as "… LIKE :FindText" with that pattern would find them. A list whose query reads
+    /// everything keeps its rows and shows those that match; any other list is re-read with the
+    /// pattern as its FindText. Returns whether the list was re-read (its sort order is then gone).
+    bool quickSearch(Dataset* list, const QString& pattern, QString* error = nullptr);
+    /// The list's query is its four lines with every parameter "%": its rows hold every row any
+    /// quick search can find.
+    bool readsEverything(const Dataset* list) const;
     /// The advanced search: the list the query searches gets its extra lines and values and is opened
     /// with them; the other list shows everything (re-opened only when it did not). The contents list
     /// opens first, as at opening, so that the disk list's move finds it open.

@@ -2,6 +2,7 @@
 
 #include "BaseDataModule.h"
 #include "CatalogueSchema.h"
+#include "CatalogueText.h"
 #include "Clock.h"
 #include "DataFolder.h"
 #include "Dataset.h"
@@ -133,6 +134,18 @@ void CatalogueModel::requeryLists(const QList<qint64>& diskKeys)
     if (key.isValid())
         diskQuery->locate(QStringLiteral("Key"), key);
     emit disksChanged();
+}
+
+int CatalogueModel::quickSearch(bool diskList, const QString& text, QString* error)
+{
+    if (m_listFilter.isActive())
+        setListFilter(ListFilter::none());
+    Dataset* list = diskList ? m_data->diskQuery() : m_data->conQuery();
+    const QString pattern = QStringLiteral("%")
+        + CatalogueText::escapeLikePattern(text, CatalogueText::EscapeMode::Like) + QStringLiteral("%");
+    if (m_data->quickSearch(list, pattern, error))
+        emit listsReopened();
+    return list->rowCount();
 }
 
 bool CatalogueModel::resetSearch(QString* error)

@@ -52,6 +52,9 @@ public:
     /// and selects the first of the disk keys found in the disk list, else its first row; the contents
     /// list follows that disk.
     void requeryLists(const QList<qint64>& diskKeys);
+    /// The quick search: the disk list (titles) or the contents list (item names) keeps the rows
+    /// holding text, letter case aside; a list filter in force goes first. Returns the rows found.
+    int quickSearch(bool diskList, const QString& text, QString* error = nullptr);
     /// "Показать всё": both list queries back to their four lines, and no list filter.
     bool resetSearch(QString* error = nullptr);
     /// The advanced search: removes the list filter, shows the page of the list it searches

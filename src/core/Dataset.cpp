@@ -3,6 +3,7 @@
 #include "CatalogueSchema.h"
 #include "Database.h"
 #include "FilterExpression.h"
+#include "LikeMatcher.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <limits>
 
@@ -140,7 +142,7 @@ template <typename T> bool compareBy(FilterExpression::Op op, const T& a, const 
 namespace {
 // Folded copy of a text column's arena, with the same offsets: lower case, and "ё" beside "е" as a
 // Russian reader expects rather than after "я".
-std::vector<char16_t> foldedSortKeys(const Dataset::Column& col);
+void foldSortKeys(const Dataset::Column& col, size_t from, size_t to, std::vector<char16_t>& keys);
 } // namespace
 
 struct Dataset::Column
@@ -203,10 +205,9 @@ struct Dataset::Column
 };
 
 namespace {
-std::vector<char16_t> foldedSortKeys(const Dataset::Column& col)
+void foldSortKeys(const Dataset::Column& col, size_t from, size_t to, std::vector<char16_t>& keys)
 {
-    std::vector<char16_t> keys(col.chars.size());
-    for (size_t i = 0; i < col.chars.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         char16_t c = col.chars[i];
         // Latin and Russian letters fold inline; the rest asks Unicode.
         if (c < 0x80) {
@@ -221,7 +222,6 @@ std::vector<char16_t> foldedSortKeys(const Dataset::Column& col)
         }
         keys[i] = c;
     }
-    return keys;
 }
 } // namespace
 
@@ -354,6 +354,7 @@ bool Dataset::open(QString* error)
     m_current = -1;
     m_sortText.clear();
     m_sortFields.clear();
+    forgetSortKeys();
     m_memoCacheRow = -1;
 
     const bool hasRow = st.step();
@@ -464,6 +465,7 @@ void Dataset::close()
     m_buffer.clear();
     m_sortText.clear();
     m_sortFields.clear();
+    forgetSortKeys();
     m_memoCacheRow = -1;
     m_state = State::Inactive;
     emit didReset();
@@ -797,13 +799,8 @@ bool Dataset::setFilter(const QString& expression, QString* error)
     m_filterText = expression;
     m_filterExpression = std::move(parsed);
     resolveFilterFields();
-    if (isOpen() && m_filtered) {
-        emit aboutToReset();
-        buildView(false);
-        m_current = m_view.empty() ? -1 : 0;
-        emit didReset();
-        notifyScrolled();
-    }
+    if (isOpen() && m_filtered)
+        resetView();
     return true;
 }
 
@@ -814,11 +811,7 @@ void Dataset::setFiltered(bool filtered)
     m_filtered = filtered;
     if (isOpen()) {
         checkBrowseMode();
-        emit aboutToReset();
-        buildView(false);
-        m_current = m_view.empty() ? -1 : 0;
-        emit didReset();
-        notifyScrolled();
+        resetView();
     }
 }
 
@@ -850,13 +843,38 @@ bool Dataset::setSort(const QString& order, QString* error)
         fields.emplace_back(index, descending);
     }
     m_sortText = order;
-    m_sortFields = std::move(fields);
+    if (fields != m_sortFields) {
+        m_sortFields = std::move(fields);
+        m_sortedRows.clear();
+    }
     if (isOpen()) {
         emit aboutToReset();
         buildView(true);
         emit didReset();
     }
     return true;
+}
+
+void Dataset::setTextMatch(const QString& field, const QString& pattern)
+{
+    if (field == m_textMatchField && pattern == m_textMatchPattern)
+        return;
+    m_textMatchField = pattern.isEmpty() ? QString() : field;
+    m_textMatchPattern = pattern;
+    m_textMatch = pattern.isEmpty() ? nullptr : std::make_unique<LikePattern>(pattern);
+    if (isOpen()) {
+        checkBrowseMode();
+        resetView();
+    }
+}
+
+void Dataset::resetView()
+{
+    emit aboutToReset();
+    buildView(false);
+    m_current = m_view.empty() ? -1 : 0;
+    emit didReset();
+    notifyScrolled();
 }
 
 bool Dataset::rowPasses(int physical) const
@@ -922,142 +940,335 @@ void packPrefix(const char16_t* chars, quint32 len, quint64 key[3])
 
 } // namespace
 
+namespace {
+
+struct UniqueText
+{
+    quint64 key[3]; // folded characters packed, twelve at a time
+    int row; // a row holding the text
+    quint32 id;
+};
+
+/// Sorts distinct texts by their folded characters, then by the characters themselves. Twelve
+/// folded characters at a time: the texts whose keys tie are packed again from the next twelve
+/// and sorted among themselves, so that comparisons stay on contiguous keys.
+void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& col, const std::vector<char16_t>& folded)
+{
+    const auto lengthOf = [&col](const UniqueText& u) { return col.length[size_t(u.row)]; };
+    const auto keyLess = [](const UniqueText& x, const UniqueText& y) {
+        for (int k = 0; k < 3; ++k) {
+            if (x.key[k] != y.key[k])
+                return x.key[k] < y.key[k];
+        }
+        return false;
+    };
+    struct Run
+    {
+        size_t begin, end;
+        quint32 offset; // folded characters before it that all texts of the run share
+    };
+    std::vector<Run> runs { { 0, uniques.size(), 0 } };
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        const auto first = uniques.begin() + std::ptrdiff_t(run.begin);
+        const auto last = uniques.begin() + std::ptrdiff_t(run.end);
+        if (run.offset > 0) {
+            for (auto it = first; it != last; ++it) {
+                const quint32 len = lengthOf(*it);
+                packPrefix(folded.data() + col.start[size_t(it->row)] + std::min(len, run.offset),
+                           len > run.offset ? len - run.offset : 0, it->key);
+            }
+        }
+        std::sort(first, last, keyLess);
+        for (auto tieBegin = first; tieBegin != last;) {
+            auto tieEnd = tieBegin + 1;
+            while (tieEnd != last && !keyLess(*tieBegin, *tieEnd))
+                ++tieEnd;
+            if (tieEnd - tieBegin > 1) {
+                // A text that ends within these twelve is a prefix of the longer ones; folded-equal
+                // texts of one length are told apart by their letter case.
+                const quint32 end = run.offset + 12;
+                const auto longer
+                    = std::partition(tieBegin, tieEnd, [&](const UniqueText& u) { return lengthOf(u) <= end; });
+                std::sort(tieBegin, longer, [&](const UniqueText& x, const UniqueText& y) {
+                    if (lengthOf(x) != lengthOf(y))
+                        return lengthOf(x) < lengthOf(y);
+                    return col.textAt(x.row).compare(col.textAt(y.row), Qt::CaseSensitive) < 0;
+                });
+                if (tieEnd - longer > 1)
+                    runs.push_back({ size_t(longer - uniques.begin()), size_t(tieEnd - uniques.begin()), end });
+            }
+            tieBegin = tieEnd;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<quint32> Dataset::textRanks(const Column& col) const
 {
-    // Each distinct text gets its place in the sorted order of the distinct texts, so that the
-    // sort itself compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …), and the
-    // distinct ones are ordered mostly by a prefix held contiguously, away from the text arena.
-    const std::vector<char16_t> folded = foldedSortKeys(col);
-    struct Unique
-    {
-        quint64 key[3];
-        int row;
-        quint32 id;
-    };
-    std::vector<Unique> uniques;
-    std::vector<quint32> idOfRow(size_t(m_physicalRows), 0);
-    std::unordered_map<std::u16string_view, quint32> ids;
-    ids.reserve(m_view.size());
-    for (const int row : m_view) {
-        if (col.isNullAt(row))
-            continue;
+    // Each distinct text gets its place in the sorted order of the distinct texts (from 1; a Null
+    // is 0), so that sorting compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …),
+    // so the distinct texts are found first. Two threads share the work by the texts' hashes: each
+    // finds and sorts the texts of its half, and the two sorted halves are merged.
+    std::vector<char16_t> folded(col.chars.size());
+    const auto textOf = [&col](int row) {
         const quint32 len = col.length[size_t(row)];
-        const std::u16string_view text(col.chars.data() + col.start[size_t(row)], len);
-        const auto [it, inserted] = ids.try_emplace(text, quint32(uniques.size()));
-        if (inserted) {
-            Unique u;
-            packPrefix(folded.data() + col.start[size_t(row)], len, u.key);
-            u.row = row;
-            u.id = it->second;
-            uniques.push_back(u);
+        return std::u16string_view(len ? col.chars.data() + col.start[size_t(row)] : nullptr, len);
+    };
+    std::vector<quint64> hashes(size_t(m_physicalRows), 0);
+    std::vector<quint32> ids(size_t(m_physicalRows), 0); // the part's id + 1, the part in the top bit
+    constexpr quint32 PartBit = 0x80000000u;
+    std::vector<UniqueText> uniques[2];
+    const auto findUniques = [&](int part) {
+        // An open-addressing table of ids beside their texts' hashes: no allocation per distinct
+        // text, and a text is compared only with the texts of its hash.
+        size_t slotCount = 1024;
+        while (slotCount < size_t(m_physicalRows))
+            slotCount *= 2;
+        std::vector<quint64> table(slotCount, 0); // hash's upper half << 32 | (id + 1)
+        std::vector<UniqueText>& mine = uniques[part];
+        for (int row = 0; row < m_physicalRows; ++row) {
+            if (m_deleted[size_t(row)] || col.isNullAt(row))
+                continue;
+            const quint64 hash = hashes[size_t(row)];
+            if (int(hash & 1) != part)
+                continue;
+            const std::u16string_view text = textOf(row);
+            const quint64 tag = hash & ~quint64(0xFFFFFFFF);
+            size_t slot = (hash >> 1) & (slotCount - 1);
+            quint32 id = 0;
+            while (table[slot]) {
+                if ((table[slot] & ~quint64(0xFFFFFFFF)) == tag
+                    && textOf(mine[(table[slot] & 0xFFFFFFFF) - 1].row) == text) {
+                    id = quint32(table[slot] & 0xFFFFFFFF);
+                    break;
+                }
+                slot = (slot + 1) & (slotCount - 1);
+            }
+            if (!id) {
+                UniqueText u;
+                packPrefix(folded.data() + col.start[size_t(row)], quint32(text.size()), u.key);
+                u.row = row;
+                u.id = quint32(mine.size());
+                mine.push_back(u);
+                id = quint32(mine.size());
+                table[slot] = tag | id;
+            }
+            ids[size_t(row)] = id | (part ? PartBit : 0);
         }
-        idOfRow[size_t(row)] = it->second;
+        table = {};
+        sortUniqueTexts(mine, col, folded);
+    };
+    const auto hashRows = [&](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            if (!m_deleted[size_t(row)] && !col.isNullAt(row))
+                hashes[size_t(row)] = std::hash<std::u16string_view>()(textOf(row));
+        }
+    };
+    {
+        const size_t half = folded.size() / 2;
+        std::thread helper([&] {
+            foldSortKeys(col, half, folded.size(), folded);
+            hashRows(m_physicalRows / 2, m_physicalRows);
+        });
+        foldSortKeys(col, 0, half, folded);
+        hashRows(0, m_physicalRows / 2);
+        helper.join();
     }
-    std::sort(uniques.begin(), uniques.end(), [&](const Unique& a, const Unique& b) {
+    {
+        std::thread helper(findUniques, 1);
+        findUniques(0);
+        helper.join();
+    }
+    hashes = {};
+
+    // The halves hold different texts: merging them by text gives every distinct text its rank.
+    const auto textLess = [&](const UniqueText& x, const UniqueText& y) {
         for (int k = 0; k < 3; ++k) {
-            if (a.key[k] != b.key[k])
-                return a.key[k] < b.key[k];
+            if (x.key[k] != y.key[k])
+                return x.key[k] < y.key[k];
         }
-        const std::u16string_view x(folded.data() + col.start[size_t(a.row)], col.length[size_t(a.row)]);
-        const std::u16string_view y(folded.data() + col.start[size_t(b.row)], col.length[size_t(b.row)]);
-        const int c = x.compare(y);
+        const quint32 lx = col.length[size_t(x.row)];
+        const quint32 ly = col.length[size_t(y.row)];
+        const std::u16string_view fx(folded.data() + col.start[size_t(x.row)], lx);
+        const std::u16string_view fy(folded.data() + col.start[size_t(y.row)], ly);
+        const int c = fx.compare(fy);
         if (c != 0)
             return c < 0;
-        return col.textAt(a.row).compare(col.textAt(b.row), Qt::CaseSensitive) < 0;
-    });
-    std::vector<quint32> rankOfId(uniques.size());
-    for (size_t i = 0; i < uniques.size(); ++i)
-        rankOfId[uniques[i].id] = quint32(i);
-    std::vector<quint32> ranks(size_t(m_physicalRows), 0);
-    for (const int row : m_view)
-        ranks[size_t(row)] = col.isNullAt(row) ? 0 : rankOfId[idOfRow[size_t(row)]];
+        return col.textAt(x.row).compare(col.textAt(y.row), Qt::CaseSensitive) < 0;
+    };
+    // The keys of a sorted half were packed again where texts tied: the merge packs its own.
+    for (auto& half : uniques) {
+        for (UniqueText& u : half)
+            packPrefix(folded.data() + col.start[size_t(u.row)], col.length[size_t(u.row)], u.key);
+    }
+    std::vector<quint32> rankOf[2]
+        = { std::vector<quint32>(uniques[0].size()), std::vector<quint32>(uniques[1].size()) };
+    size_t i = 0;
+    size_t j = 0;
+    quint32 rank = 0;
+    while (i < uniques[0].size() || j < uniques[1].size()) {
+        const bool takeFirst
+            = j >= uniques[1].size() || (i < uniques[0].size() && textLess(uniques[0][i], uniques[1][j]));
+        if (takeFirst)
+            rankOf[0][uniques[0][i++].id] = ++rank;
+        else
+            rankOf[1][uniques[1][j++].id] = ++rank;
+    }
+    std::vector<quint32>& ranks = ids;
+    for (quint32& r : ranks) {
+        if (r)
+            r = rankOf[(r & PartBit) ? 1 : 0][(r & ~PartBit) - 1];
+    }
+    return std::move(ranks);
+}
+
+const std::vector<quint32>& Dataset::rankKeys(int field)
+{
+    if (m_rankKeys.size() != m_columns.size())
+        m_rankKeys.assign(m_columns.size(), {});
+    std::vector<quint32>& ranks = m_rankKeys[size_t(field)];
+    if (!ranks.empty() || m_physicalRows == 0)
+        return ranks;
+    const Column& col = *m_columns[size_t(field)];
+    if (col.isText()) {
+        ranks = textRanks(col);
+        return ranks;
+    }
+    // Numbers by value (a yes/no by its truth), Null first, equal values one rank.
+    std::vector<std::pair<quint64, int>> values;
+    values.reserve(size_t(m_physicalRows));
+    ranks.assign(size_t(m_physicalRows), 0);
+    for (int row = 0; row < m_physicalRows; ++row) {
+        if (m_deleted[size_t(row)] || col.lazy || col.isNullAt(row))
+            continue;
+        quint64 key = 0;
+        if (col.isNumeric()) {
+            const qint64 v = col.type == FieldType::Bool ? (col.ints[size_t(row)] != 0) : col.ints[size_t(row)];
+            key = quint64(v) ^ (quint64(1) << 63);
+        } else {
+            quint64 bits;
+            const double v = col.reals[size_t(row)];
+            std::memcpy(&bits, &v, sizeof bits);
+            key = (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
+        }
+        values.emplace_back(key, row);
+    }
+    std::sort(values.begin(), values.end());
+    quint32 rank = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i == 0 || values[i].first != values[i - 1].first)
+            ++rank;
+        ranks[size_t(values[i].second)] = rank;
+    }
     return ranks;
 }
 
-void Dataset::sortView()
+const std::vector<int>& Dataset::sortedRows()
 {
-    // Every sort field becomes one 64-bit key per row (text by its rank, numbers by value), and the
-    // sort compares those contiguous keys only.
+    if (!m_sortedRows.empty() || m_physicalRows == 0)
+        return m_sortedRows;
+    // Rows of equal keys keep their order in the result, descending fields included.
     const size_t fields = m_sortFields.size();
-    std::vector<std::vector<quint64>> keys(fields);
-    std::vector<std::vector<uint8_t>> present(fields);
-    for (size_t k = 0; k < fields; ++k) {
-        const Column& col = *m_columns[size_t(m_sortFields[k].first)];
-        std::vector<quint64>& key = keys[k];
-        key.assign(size_t(m_physicalRows), 0);
-        present[k].assign(size_t(m_physicalRows), 0);
-        std::vector<quint32> ranks;
-        if (col.isText())
-            ranks = textRanks(col);
-        for (const int row : m_view) {
-            if (col.isNullAt(row))
-                continue;
-            present[k][size_t(row)] = 1;
-            if (col.isText()) {
-                key[size_t(row)] = ranks[size_t(row)];
-            } else if (col.isNumeric()) {
-                const qint64 v = col.type == FieldType::Bool ? (col.ints[size_t(row)] != 0) : col.ints[size_t(row)];
-                key[size_t(row)] = quint64(v) ^ (quint64(1) << 63);
-            } else if (col.type == FieldType::Double) {
-                quint64 bits;
-                const double v = col.reals[size_t(row)];
-                std::memcpy(&bits, &v, sizeof bits);
-                key[size_t(row)] = (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
-            }
+    std::vector<const std::vector<quint32>*> ranks(fields);
+    for (size_t k = 0; k < fields; ++k)
+        ranks[k] = &rankKeys(m_sortFields[k].first);
+    std::vector<int>& sorted = m_sortedRows;
+    if (fields == 1) {
+        // Ranks are dense: a counting sort, linear in the rows.
+        const std::vector<quint32>& rank = *ranks[0];
+        const bool descending = m_sortFields[0].second;
+        const quint32 top = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
+        std::vector<quint32> first(size_t(top) + 2, 0);
+        for (int row = 0; row < m_physicalRows; ++row) {
+            if (!m_deleted[size_t(row)])
+                ++first[descending ? top - rank[size_t(row)] + 1 : rank[size_t(row)] + 1];
         }
+        for (size_t i = 1; i < first.size(); ++i)
+            first[i] += first[i - 1];
+        sorted.resize(first.back());
+        for (int row = 0; row < m_physicalRows; ++row) {
+            if (!m_deleted[size_t(row)])
+                sorted[first[descending ? top - rank[size_t(row)] : rank[size_t(row)]]++] = row;
+        }
+        return sorted;
     }
-    struct Entry
-    {
-        quint64 key;
-        int position;
-        int row;
-        bool present;
-    };
-    std::vector<Entry> entries(m_view.size());
-    const bool firstDescending = m_sortFields.front().second;
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        const int row = m_view[i];
-        entries[i] = { keys[0][size_t(row)], int(i), row, present[0][size_t(row)] != 0 };
+    for (int row = 0; row < m_physicalRows; ++row) {
+        if (!m_deleted[size_t(row)])
+            sorted.push_back(row);
     }
-    auto less = [&](const Entry& a, const Entry& b) {
-        // Null sorts first; descending reverses the whole order of a field, nulls included.
-        if (a.present != b.present)
-            return firstDescending ? a.present : b.present;
-        if (a.key != b.key)
-            return firstDescending ? a.key > b.key : a.key < b.key;
-        for (size_t k = 1; k < fields; ++k) {
-            const bool descending = m_sortFields[k].second;
-            const bool pa = present[k][size_t(a.row)] != 0;
-            const bool pb = present[k][size_t(b.row)] != 0;
-            if (pa != pb)
-                return descending ? pa : pb;
-            const quint64 ka = keys[k][size_t(a.row)];
-            const quint64 kb = keys[k][size_t(b.row)];
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        for (size_t k = 0; k < fields; ++k) {
+            const quint32 ka = (*ranks[k])[size_t(a)];
+            const quint32 kb = (*ranks[k])[size_t(b)];
             if (ka != kb)
-                return descending ? ka > kb : ka < kb;
+                return m_sortFields[k].second ? ka > kb : ka < kb;
         }
-        return a.position < b.position; // stable
-    };
-    std::sort(entries.begin(), entries.end(), less);
-    for (size_t i = 0; i < entries.size(); ++i)
-        m_view[i] = entries[i].row;
+        return false;
+    });
+    return sorted;
+}
+
+void Dataset::forgetSortKeys()
+{
+    m_sortedRows.clear();
+    m_sortedRows.shrink_to_fit();
+    m_rankKeys.clear();
 }
 
 void Dataset::buildView(bool keepCurrentRecord)
 {
     const int currentPhysical = (keepCurrentRecord && m_current >= 0) ? physicalRow(m_current) : -1;
     m_view.clear();
-    m_view.reserve(size_t(m_physicalRows));
     const bool filtering = m_filtered && m_filterExpression && m_filterExpression->root();
-    for (int p = 0; p < m_physicalRows; ++p) {
+    const int matchField = m_textMatch ? fieldIndex(m_textMatchField) : -1;
+    const Column* matchColumn = matchField >= 0 ? m_columns[size_t(matchField)].get() : nullptr;
+    const auto passes = [&](int p) {
         if (m_deleted[size_t(p)])
-            continue;
-        if (filtering && !rowPasses(p))
-            continue;
-        m_view.push_back(p);
+            return false;
+        if (m_textMatch) {
+            // A field the rows lack matches nothing, as an unknown column fails the query.
+            if (!matchColumn || matchColumn->isNullAt(p))
+                return false;
+            if (matchColumn->isText()) {
+                if (!m_textMatch->matches(matchColumn->textAt(p)))
+                    return false;
+            } else if (!m_textMatch->matches(storedValue(p, matchField).toString())) {
+                return false;
+            }
+        }
+        return !filtering || rowPasses(p);
+    };
+    if (!m_sortFields.empty()) {
+        const std::vector<int>& sorted = sortedRows();
+        if (!m_textMatch && !filtering) {
+            m_view.reserve(sorted.size());
+            for (const int p : sorted) {
+                if (!m_deleted[size_t(p)])
+                    m_view.push_back(p);
+            }
+        } else {
+            // The rows are tested in stored order, which reads the texts front to back, and then
+            // taken in the sorted order.
+            std::vector<uint8_t> passed(static_cast<size_t>(m_physicalRows));
+            for (int p = 0; p < m_physicalRows; ++p)
+                passed[size_t(p)] = passes(p) ? 1 : 0;
+            for (const int p : sorted) {
+                if (passed[size_t(p)])
+                    m_view.push_back(p);
+            }
+        }
+    } else {
+        if (!m_textMatch && !filtering)
+            m_view.reserve(size_t(m_physicalRows));
+        for (int p = 0; p < m_physicalRows; ++p) {
+            if (passes(p))
+                m_view.push_back(p);
+        }
     }
-    if (!m_sortFields.empty())
-        sortView();
+    m_view.shrink_to_fit();
     if (keepCurrentRecord) {
         m_current = -1;
         if (currentPhysical >= 0) {
@@ -1190,6 +1401,7 @@ void Dataset::cancel()
 
 int Dataset::appendPhysicalRow()
 {
+    forgetSortKeys();
     for (auto& column : m_columns)
         column->appendNull();
     m_deleted.push_back(0);
@@ -1201,6 +1413,7 @@ void Dataset::storeValue(int physical, int index, const QVariant& value)
     Column& col = *m_columns[size_t(index)];
     if (col.lazy)
         return;
+    forgetSortKeys();
     const bool null = !value.isValid() || value.isNull();
     if (col.isText()) {
         if (null) {

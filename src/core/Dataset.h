@@ -22,6 +22,7 @@
 #include <vector>
 
 class Database;
+class LikePattern;
 
 class Dataset : public QObject
 {
@@ -119,6 +120,12 @@ public:
     /// "Field" or "Field DESC", several joined with commas; empty for the natural order.
     bool setSort(const QString& order, QString* error = nullptr);
     QString sort() const { return m_sortText; }
+    /// Keeps visible only the rows whose field matches a pattern of the catalogue's LIKE, as a
+    /// "field LIKE pattern" line of the query would; a Null never matches. An empty pattern shows
+    /// every row. Like a parameter it outlives closing and re-opening.
+    void setTextMatch(const QString& field, const QString& pattern);
+    QString textMatchField() const { return m_textMatchField; }
+    QString textMatchPattern() const { return m_textMatchPattern; }
 
     // --- editing -----------------------------------------------------------------------------------
     State state() const { return m_state; }
@@ -156,7 +163,11 @@ signals:
 
 private:
     void buildView(bool keepCurrentRecord);
-    void sortView();
+    /// Every live row in the sort order, kept until the rows or the order change.
+    const std::vector<int>& sortedRows();
+    const std::vector<quint32>& rankKeys(int field);
+    void forgetSortKeys();
+    void resetView();
     /// A value was set in the row being inserted, beyond its master link.
     bool insertWrittenInto() const;
     std::vector<quint32> textRanks(const Column& col) const;
@@ -199,6 +210,11 @@ private:
     bool m_filtered = false;
     QString m_sortText;
     std::vector<std::pair<int, bool>> m_sortFields; // field index, descending
+    std::vector<int> m_sortedRows; // all live rows in m_sortFields' order; empty when unknown
+    std::vector<std::vector<quint32>> m_rankKeys; // per field: the row's place in that field's order
+    QString m_textMatchField;
+    QString m_textMatchPattern;
+    std::unique_ptr<LikePattern> m_textMatch;
 
     State m_state = State::Inactive;
     QVector<QVariant> m_buffer;

@@ -34,6 +34,19 @@ struct Utf16Reader
     }
 };
 
+// foldChar for every UTF-16 unit, surrogates left as they are: the shortcut shapes compare texts unit
+// by unit, one table load each.
+const char16_t* unitFoldTable()
+{
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c)
+            t[c] = QChar::isSurrogate(c) ? char16_t(c) : char16_t(foldChar(c));
+        return t;
+    }();
+    return table.data();
+}
+
 std::vector<char32_t> foldedCodePoints(QStringView text)
 {
     std::vector<char32_t> out;
@@ -105,6 +118,46 @@ LikePattern::LikePattern(QStringView pattern)
         }
         m_tokens.push_back(std::move(token));
     }
+    detectShape();
+}
+
+void LikePattern::detectShape()
+{
+    // A run of literals, each a BMP character outside the surrogates (a one-character list such as
+    // "[%]" is a literal too), with "%" at neither, one or both ends. A BMP character folds to a BMP
+    // character, and a surrogate unit of the text never equals a unit of the run, so comparing
+    // folded units finds exactly the matches of the code-point matcher.
+    size_t begin = 0;
+    size_t end = m_tokens.size();
+    const bool leadingAny = begin < end && m_tokens[begin].kind == Kind::Any;
+    if (leadingAny)
+        ++begin;
+    const bool trailingAny = end > begin && m_tokens[end - 1].kind == Kind::Any;
+    if (trailingAny)
+        --end;
+    if (leadingAny && m_tokens.size() == 1) {
+        m_shape = Shape::Everything;
+        return;
+    }
+    if (begin >= end)
+        return;
+    std::u16string run;
+    for (size_t i = begin; i < end; ++i) {
+        const Token& t = m_tokens[i];
+        char32_t c = 0;
+        if (t.kind == Kind::Literal)
+            c = t.ch;
+        else if (t.kind == Kind::Set && !t.negated && t.ranges.size() == 1 && t.ranges[0].first == t.ranges[0].second)
+            c = t.ranges[0].first;
+        else
+            return;
+        if (c >= 0x10000 || QChar::isSurrogate(c) || unitFoldTable()[c] != c)
+            return;
+        run.push_back(char16_t(c));
+    }
+    m_run = std::move(run);
+    m_shape
+        = leadingAny ? (trailingAny ? Shape::Contains : Shape::Suffix) : (trailingAny ? Shape::Prefix : Shape::Equal);
 }
 
 bool LikePattern::tokenMatches(const Token& token, char32_t folded) const
@@ -130,7 +183,49 @@ bool LikePattern::tokenMatches(const Token& token, char32_t folded) const
     return false;
 }
 
-bool LikePattern::matches(QStringView textView) const
+bool LikePattern::matches(QStringView text) const
+{
+    if (m_shape == Shape::General)
+        return matchesByTokens(text);
+    if (m_shape == Shape::Everything)
+        return true;
+    const char16_t* fold = unitFoldTable();
+    const char16_t* t = text.utf16();
+    const size_t n = size_t(text.size());
+    const char16_t* run = m_run.data();
+    const size_t m = m_run.size();
+    if (n < m)
+        return false;
+    const auto runAt = [&](size_t at) {
+        for (size_t j = 0; j < m; ++j) {
+            if (fold[t[at + j]] != run[j])
+                return false;
+        }
+        return true;
+    };
+    switch (m_shape) {
+    case Shape::Equal:
+        return n == m && runAt(0);
+    case Shape::Prefix:
+        return runAt(0);
+    case Shape::Suffix:
+        return runAt(n - m);
+    case Shape::Contains: {
+        const char16_t first = run[0];
+        for (size_t i = 0; i + m <= n; ++i) {
+            if (fold[t[i]] == first && runAt(i))
+                return true;
+        }
+        return false;
+    }
+    case Shape::General:
+    case Shape::Everything:
+        break;
+    }
+    return false;
+}
+
+bool LikePattern::matchesByTokens(QStringView textView) const
 {
     // Classic greedy matching with one backtrack point per "%": O(n*m) worst case, no recursion.
     // Names are short: the folded text lives on the stack.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -16,8 +17,15 @@ class LikePattern
 public:
     explicit LikePattern(QStringView pattern);
     bool matches(QStringView text) const;
+    /// The general matcher, which matches() bypasses for the common shapes; kept callable so that
+    /// the shortcut can be checked against it.
+    bool matchesByTokens(QStringView text) const;
 
 private:
+    // The shapes a typed search takes ("%word%", "word%", "%word", "word") reduce to one folded
+    // run of characters compared unit by unit.
+    enum class Shape { General, Everything, Contains, Prefix, Suffix, Equal };
+    void detectShape();
     enum class Kind { Literal, One, Any, Set };
     struct Token
     {
@@ -28,6 +36,8 @@ private:
     };
     bool tokenMatches(const Token& token, char32_t folded) const;
     std::vector<Token> m_tokens;
+    Shape m_shape = Shape::General;
+    std::u16string m_run;
 };
 
 /// Case-insensitive LIKE of text against pattern; a convenience over LikePattern.
