@@ -362,6 +362,10 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
     settle();
     const int contentColumn = grid->datasetModel()->columnOfField(QStringLiteral("Content"));
     const int numberColumn = grid->datasetModel()->columnOfField(QStringLiteral("Number"));
+    if (contentColumn < 0 || numberColumn < 0 || contentColumn == numberColumn) {
+        std::fprintf(stderr, "%d: the contents grid has no \"Содержимое\" or \"Номер диска\" column\n", items);
+        return 1;
+    }
     Timed sort;
     for (int round = 0; round < Rounds; ++round) {
         clickTitle(grid, numberColumn);
