@@ -2,8 +2,8 @@
 // and 3 000 000 content items, ITEMS/50 disks x 50 items each). Each size is generated into a
 // temporary folder and measured in a child process of its own, so that its peak memory is its own.
 // Prints `items measure value` lines: the first paint and both lists shown after start, the sqlite3
-// shell reading the same rows, quick searches on the contents page (best of 3, from the text set to
-// the list repainted, the search timer's wait included), clearing the search, a title-click sort, the
+// shell reading the same rows, quick searches on the contents page (best of 3, from the search
+// timer's shot to the list repainted), clearing the search, a title-click sort, the
 // longest gap between the ticks of a 5 ms timer during each of them, and peak memory. Row counts and
 // where the time of a search went are written to stderr.
 
@@ -277,7 +277,11 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
         const QString pattern = text.isEmpty() ? QStringLiteral("%")
                                                : QStringLiteral("%")
                 + CatalogueText::escapeLikePattern(text, CatalogueText::EscapeMode::Like) + QStringLiteral("%");
-        return contents->isOpen() && contents->parameter(QStringLiteral("FindText")).toString() == pattern;
+        // The pattern in force: matched in memory, or the query's own when the list was re-read.
+        const QString inForce = contents->textMatchPattern().isEmpty()
+            ? contents->parameter(QStringLiteral("FindText")).toString()
+            : contents->textMatchPattern();
+        return contents->isOpen() && inForce == pattern;
     };
     const auto showsEverything = [&] { return showsPattern(QString()) && contents->rowCount() == allItems; };
     // Nothing searched, and no search timer that could still fire.
@@ -316,7 +320,7 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
     for (const Word& word : words) {
         Timed search;
         int rows = -1;
-        double afterTimer = -1;
+        double withTimer = -1;
         for (int round = 0; round < Rounds; ++round) {
             settle();
             const int searchesBefore = searches;
@@ -328,15 +332,16 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
             const bool shown = waitFor(
                 [&] { return searches > searchesBefore && !searchTimer->isActive() && showsPattern(word.text); });
             QCoreApplication::processEvents();
-            const double ms = msSince(clock, t0);
+            // Measured from the search timer's shot: the pause after the last key is the program's
+            // own choice, not work.
+            const double withPause = msSince(clock, t0);
+            const double ms = timerFired.firedNs >= 0 ? msSince(clock, timerFired.firedNs) : withPause;
             search.add(ms, heartbeat.longestMs());
+            withTimer = withTimer < 0 ? withPause : std::min(withTimer, withPause);
             if (!shown)
                 std::fprintf(stderr, "%d: '%s' was not searched\n", items, qPrintable(word.text));
             noteRepaint(paintsBefore, word.measure);
             rows = contents->rowCount();
-            if (timerFired.firedNs >= 0)
-                afterTimer = afterTimer < 0 ? msSince(clock, timerFired.firedNs)
-                                            : std::min(afterTimer, msSince(clock, timerFired.firedNs));
 
             if (&word == &words[0]) {
                 const int paintsBeforeClear = paints.countedPaints();
@@ -349,8 +354,8 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
                 noteRepaint(paintsBeforeClear, "clear_ms");
             }
         }
-        std::fprintf(stderr, "%d: '%s' found %d of %d items; best %.1f ms after the search timer fired\n", items,
-                     qPrintable(word.text), rows, allItems, afterTimer);
+        std::fprintf(stderr, "%d: '%s' found %d of %d items; best %.1f ms from the text set, pause included\n", items,
+                     qPrintable(word.text), rows, allItems, withTimer);
         print(items, word.measure, search.best);
         stalls.insert(QString::fromLatin1(word.operation), search.longestStall);
     }

@@ -315,56 +315,61 @@ QString Dataset::selectSql() const
     return sql;
 }
 
-bool Dataset::open(QString* error)
+struct Dataset::ReadResult
 {
-    if (isOpen())
-        return true;
-    auto fail = [&](const QString& message) {
-        m_lastError = message;
-        if (error)
-            *error = message;
-        return false;
-    };
-    if (!m_db || !m_db->isOpen())
-        return fail(QStringLiteral("нет соединения с базой данных"));
+    bool prepared = false; ///< the statement compiled: an error after it resets the dataset
+    QString error;
+    std::vector<Field> fields;
+    std::vector<std::unique_ptr<Column>> columns;
+    int rows = 0;
+};
 
-    Statement st(*m_db, selectSql());
-    if (!st.isValid())
-        return fail(st.error());
-    if (m_master) {
-        QVariant masterValue;
-        if (m_master->isOpen() && !m_master->isEmpty())
-            masterValue = m_master->value(m_masterField);
-        st.bind(QStringLiteral(":MasterValue"), masterValue);
+Dataset::ReadRequest Dataset::readRequest() const
+{
+    ReadRequest request;
+    request.sql = selectSql();
+    request.parameters = m_parameters;
+    request.displays = m_displays;
+    if (m_master && m_master->isOpen() && !m_master->isEmpty())
+        request.masterValue = m_master->value(m_masterField);
+    return request;
+}
+
+std::shared_ptr<Dataset::ReadResult> Dataset::read(Database& db, const ReadRequest& request,
+                                                   std::atomic<qint64>* rowsRead, const std::atomic<bool>* cancel)
+{
+    auto result = std::make_shared<ReadResult>();
+    Statement st(db, request.sql);
+    if (!st.isValid()) {
+        result->error = st.error();
+        return result;
     }
+    result->prepared = true;
+    const auto parameter = [&request](const QString& name) {
+        for (const auto& p : request.parameters) {
+            if (p.first == name)
+                return p.second;
+        }
+        return QVariant();
+    };
     for (int i = 1; i <= st.parameterCount(); ++i) {
         const QString name = st.parameterName(i);
+        // The master's value, named parameters (":FindText") by name, positional ones ("?") by number.
         if (name == QLatin1String(":MasterValue"))
-            continue;
-        // Named parameters (":FindText") by name, positional ones ("?") by their number.
-        st.bind(i, parameter(name.isEmpty() ? QString::number(i) : name.mid(1)));
+            st.bind(i, request.masterValue);
+        else
+            st.bind(i, parameter(name.isEmpty() ? QString::number(i) : name.mid(1)));
     }
-
-    emit aboutToReset();
-    m_fields.clear();
-    m_columns.clear();
-    m_deleted.clear();
-    m_view.clear();
-    m_physicalRows = 0;
-    m_current = -1;
-    m_sortText.clear();
-    m_sortFields.clear();
-    forgetSortKeys();
-    m_memoCacheRow = -1;
 
     const bool hasRow = st.step();
     if (!hasRow && !st.error().isEmpty()) {
-        emit didReset();
-        return fail(st.error());
+        result->error = st.error();
+        return result;
     }
 
     // Fields: a name that the result repeats is qualified with its table, as the join's duplicates are.
     const int columnCount = st.columnCount();
+    std::vector<Field>& fields = result->fields;
     QHash<QString, int> nameCounts;
     for (int c = 0; c < columnCount; ++c)
         nameCounts[st.columnName(c).toLower()]++;
@@ -391,27 +396,34 @@ bool Dataset::open(QString* error)
             }
         }
         // Where display settings were given, a field without one is read by code but not shown.
-        auto it = m_displays.constFind(f.name.toLower());
-        if (it != m_displays.constEnd()) {
+        auto it = request.displays.constFind(f.name.toLower());
+        if (it != request.displays.constEnd()) {
             f.display = *it;
         } else {
             f.display.label = f.name;
-            f.display.visible = m_displays.isEmpty();
+            f.display.visible = request.displays.isEmpty();
         }
-        m_fields.push_back(f);
+        fields.push_back(f);
     }
     for (int c = 0; c < columnCount; ++c) {
         auto column = std::make_unique<Column>();
-        column->type = m_fields[size_t(c)].type;
-        column->lazy = column->type == FieldType::Memo && keyFieldFor(m_fields[size_t(c)].originTable) >= 0;
-        m_columns.push_back(std::move(column));
+        column->type = fields[size_t(c)].type;
+        // A memo of a table whose key the rows carry is read when asked for.
+        const QString& table = fields[size_t(c)].originTable;
+        const bool keyed = !table.isEmpty() && std::any_of(fields.begin(), fields.end(), [&](const Field& f) {
+            return f.originTable.compare(table, Qt::CaseInsensitive) == 0
+                && f.originColumn.compare(QLatin1String("Key"), Qt::CaseInsensitive) == 0;
+        });
+        column->lazy = column->type == FieldType::Memo && keyed;
+        result->columns.push_back(std::move(column));
     }
 
     if (hasRow) {
+        int& rows = result->rows;
         do {
-            const int row = m_physicalRows++;
+            const int row = rows++;
             for (int c = 0; c < columnCount; ++c) {
-                Column& col = *m_columns[size_t(c)];
+                Column& col = *result->columns[size_t(c)];
                 if (col.lazy)
                     continue;
                 if (st.isNull(c)) {
@@ -428,15 +440,69 @@ bool Dataset::open(QString* error)
                     col.setText(row, st.textView(c));
                 }
             }
+            if ((rows & 0xFFF) == 0) {
+                if (rowsRead)
+                    rowsRead->fetch_add(0x1000, std::memory_order_relaxed);
+                if (cancel && cancel->load(std::memory_order_relaxed)) {
+                    result->error = QStringLiteral("чтение прервано");
+                    return result;
+                }
+            }
         } while (st.step());
+        if (rowsRead)
+            rowsRead->fetch_add(rows & 0xFFF, std::memory_order_relaxed);
         if (!st.error().isEmpty()) {
-            m_fields.clear();
-            m_columns.clear();
-            m_physicalRows = 0;
-            emit didReset();
-            return fail(st.error());
+            result->error = st.error();
+            return result;
         }
     }
+    return result;
+}
+
+bool Dataset::open(QString* error)
+{
+    if (isOpen())
+        return true;
+    if (!m_db || !m_db->isOpen()) {
+        m_lastError = QStringLiteral("нет соединения с базой данных");
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    return adoptRead(read(*m_db, readRequest()), error);
+}
+
+bool Dataset::adoptRead(const std::shared_ptr<ReadResult>& result, QString* error)
+{
+    if (isOpen())
+        close();
+    auto fail = [&](const QString& message) {
+        m_lastError = message;
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (!result->prepared)
+        return fail(result->error);
+
+    emit aboutToReset();
+    m_fields.clear();
+    m_columns.clear();
+    m_deleted.clear();
+    m_view.clear();
+    m_physicalRows = 0;
+    m_current = -1;
+    m_sortText.clear();
+    m_sortFields.clear();
+    forgetSortKeys();
+    m_memoCacheRow = -1;
+    if (!result->error.isEmpty()) {
+        emit didReset();
+        return fail(result->error);
+    }
+    m_fields = std::move(result->fields);
+    m_columns = std::move(result->columns);
+    m_physicalRows = result->rows;
     m_deleted.assign(size_t(m_physicalRows), 0);
 
     // A filter set while closed is resolved now that the fields are known.

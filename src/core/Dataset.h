@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,24 @@ public:
 
     // --- life cycle -------------------------------------------------------------------------------
     bool open(QString* error = nullptr);
+    /// What open() reads, fixed now: the statement, its values and how fields are shown. An open can
+    /// read apart from the dataset (another connection, another thread) and be taken over later.
+    struct ReadRequest
+    {
+        QString sql;
+        QVector<QPair<QString, QVariant>> parameters;
+        QVariant masterValue;
+        QHash<QString, Display> displays;
+    };
+    struct ReadResult;
+    ReadRequest readRequest() const;
+    /// Runs a request on a connection; touches no dataset, so it may run on any thread that has the
+    /// connection to itself. rowsRead counts the rows as they come; a set cancel stops the read.
+    static std::shared_ptr<ReadResult> read(Database& db, const ReadRequest& request,
+                                            std::atomic<qint64>* rowsRead = nullptr,
+                                            const std::atomic<bool>* cancel = nullptr);
+    /// Opens with rows read by read(), as open() would have (closing first when open).
+    bool adoptRead(const std::shared_ptr<ReadResult>& result, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     /// Closes and opens again; the current row becomes the first.
