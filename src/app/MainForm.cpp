@@ -39,7 +39,10 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QProgressBar>
 #include <QStatusBar>
+
+#include <utility>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -51,6 +54,7 @@ namespace {
 
 const QString ConnectionErrorText
     = QStringLiteral("Не удалось соединиться с базой данных!\nПопробуйте загрузить резервную копию.");
+const QString OpeningText = QStringLiteral("Чтение каталога...");
 const QString FirstRunText = QStringLiteral(
     "Это первый запуск программыDiskarium. База данных пуста.\nЧтобы добавить первый диск, выполните команду "
     "\"Новый\".\nЧтобы загрузить базу из ранее сохранённой копии, выполните \"Файл\" -> \"Загрузить...\"");
@@ -164,7 +168,24 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
         m_movieCardTop = (screen->geometry().height() - 578) / 2;
     }
 
+    // The bars take commands again before the window brings their states up to date: enabling a
+    // menu bar enables its menus.
+    connect(m_model, &CatalogueModel::opened, this, [this] {
+        m_openingEnded = m_formCreating && m_openProgressTimer->isActive();
+        if (m_openingEnded)
+            setOpening(false);
+    });
     connect(m_model, &CatalogueModel::opened, this, &MainForm::catalogueOpened);
+    // The first showing's open ends here once its lists are read.
+    connect(m_model, &CatalogueModel::opened, this, [this] {
+        if (std::exchange(m_openingEnded, false))
+            openFinished(true);
+    });
+    connect(m_model, &CatalogueModel::openFailed, this, [this](const QString& error) {
+        m_lastOpenError = error;
+        if (m_formCreating)
+            openFinished(false);
+    });
     connect(m_model, &CatalogueModel::closed, this, &MainForm::catalogueClosed);
     connect(m_model, &CatalogueModel::disksChanged, this, &MainForm::listsChanged);
     connect(m_model, &CatalogueModel::listFilterChanged, this, &MainForm::listsChanged);
@@ -518,6 +539,15 @@ void MainForm::buildStatusBar()
     m_clockStatus->setAlignment(Qt::AlignCenter);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(m_baseStatusPane, 1);
+    m_openProgress = new QProgressBar(this);
+    m_openProgress->setObjectName(QStringLiteral("OpenProgress"));
+    m_openProgress->setMaximumWidth(160);
+    m_openProgress->setTextVisible(false);
+    m_openProgress->setVisible(false);
+    m_openProgressTimer = new QTimer(this);
+    m_openProgressTimer->setInterval(100);
+    connect(m_openProgressTimer, &QTimer::timeout, this, &MainForm::showOpenProgress);
+    statusBar()->addPermanentWidget(m_openProgress);
     statusBar()->addPermanentWidget(m_numStatus);
     statusBar()->addPermanentWidget(m_dbStateStatus);
     statusBar()->addPermanentWidget(m_clockStatus);
@@ -663,16 +693,59 @@ void MainForm::showEvent(QShowEvent* event)
 void MainForm::formShow()
 {
     m_model->setRelocateKey(0);
-    if (openDatabase()) {
-        m_formCreating = false;
-        formResize();
-        if (!m_settings->wasRunBefore() && m_model->data()->diskQuery()->isEmpty())
-            MessageService::information(this, FirstRunText);
-        m_pages->diskGrid()->setFocus();
-    } else {
-        m_formCreating = false;
-        MessageService::error(this, ConnectionErrorText, m_lastOpenError);
+    // The lists of a big catalogue take a while: the window shows their progress meanwhile and
+    // takes no commands until they are in.
+    QString error;
+    if (!m_model->beginOpen(!m_settings->hasWasRun(), &error)) {
+        m_lastOpenError = error;
+        openFinished(false);
+        return;
     }
+    setOpening(true);
+}
+
+void MainForm::openFinished(bool opened)
+{
+    if (m_openProgressTimer->isActive())
+        setOpening(false);
+    m_formCreating = false;
+    if (!opened) {
+        enableMainWindow(false);
+        MessageService::error(this, ConnectionErrorText, m_lastOpenError);
+        return;
+    }
+    formResize();
+    if (!m_settings->wasRunBefore() && m_model->data()->diskQuery()->isEmpty())
+        MessageService::information(this, FirstRunText);
+    m_pages->diskGrid()->setFocus();
+}
+
+void MainForm::setOpening(bool opening)
+{
+    menuBar()->setEnabled(!opening);
+    for (QToolBar* bar : std::as_const(m_toolBars))
+        bar->setEnabled(!opening);
+    m_openProgress->setVisible(opening);
+    if (opening) {
+        m_openProgress->setRange(0, 0);
+        m_baseStatusPane->setText(OpeningText);
+        m_openProgressTimer->start();
+    } else {
+        m_openProgressTimer->stop();
+        if (m_baseStatusPane->text() == OpeningText)
+            m_baseStatusPane->clear();
+    }
+}
+
+void MainForm::showOpenProgress()
+{
+    const double share = m_model->listReadProgress();
+    if (share < 0) {
+        m_openProgress->setRange(0, 0);
+        return;
+    }
+    m_openProgress->setRange(0, 100);
+    m_openProgress->setValue(int(share * 100));
 }
 
 bool MainForm::openDatabase()

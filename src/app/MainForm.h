@@ -28,6 +28,7 @@ class PictureCommands;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class HotSpotSplitter;
 class MovieForm;
 class QSplitter;
@@ -85,6 +86,11 @@ protected:
 
 private slots:
     void formShow();
+    /// The first showing's open ended: the window comes into its working state, or says why not.
+    void openFinished(bool opened);
+    /// While the lists are read the window takes no commands and shows the read's progress.
+    void setOpening(bool opening);
+    void showOpenProgress();
     void catalogueOpened();
     void catalogueClosed();
     /// The lists were re-read or moved in bulk: command states, counters and the panel follow.
@@ -133,6 +139,7 @@ private:
     bool m_formCreating = true;
     bool m_shown = false;
     bool m_formShowPending = false;
+    bool m_openingEnded = false;
     QPointer<MovieForm> m_movieCard;
     int m_movieCardLeft = 0;
     int m_movieCardTop = 0;
@@ -140,6 +147,8 @@ private:
     int m_secondMaxPercent = 100;
 
     QList<QToolBar*> m_toolBars;
+    QProgressBar* m_openProgress = nullptr;
+    QTimer* m_openProgressTimer = nullptr;
     HotSpotSplitter* m_mainSplitter = nullptr;
     QSplitter* m_secondSplitter = nullptr;
     QMenu* m_listMenu = nullptr;

@@ -1,6 +1,7 @@
 #include "BaseDataModule.h"
 
 #include "CatalogueSchema.h"
+#include "ListReader.h"
 #include "PictureFiles.h"
 
 #include <QFileInfo>
@@ -25,6 +26,8 @@ BaseDataModule::BaseDataModule(QObject* parent)
     m_conQuery->setSql(conQueryBaseLines());
     m_conQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
     m_serviceQuery = new Dataset(&m_db, QStringLiteral("ServiceQuery"), this);
+    m_listReader = new ListReader(this);
+    connect(m_listReader, &ListReader::finished, this, &BaseDataModule::takeReadLists);
 
     m_conTable->setMasterLink(m_diskQuery, QStringLiteral("Key"), QStringLiteral("LinkKey"));
     m_movieTable->setMasterLink(m_conTable, QStringLiteral("Key"), QStringLiteral("ConKey"));
@@ -96,25 +99,32 @@ void BaseDataModule::setupDisplays()
     m_diskTypeTable->setFieldDisplay(QStringLiteral("DiskType"), D { QStringLiteral("Носитель"), 20, true, left });
 }
 
+bool BaseDataModule::connectFile(const QString& fileName, QString* error)
+{
+    if (m_db.isOpen())
+        return true;
+    if (!m_db.open(fileName, Database::OpenMode::ExistingOnly, error))
+        return false;
+    const QFileInfo file(fileName);
+    const QFileInfo folder(file.absolutePath());
+    if (!file.isWritable() || !folder.isWritable()) {
+        if (error)
+            *error = QStringLiteral("Нет права записи в папку базы данных: %1").arg(folder.absoluteFilePath());
+        m_db.close();
+        return false;
+    }
+    if (!Catalogue::verify(m_db, error) || !Catalogue::ensureBookkeeping(m_db, error)
+        || !m_db.useWriteAheadLog(error)) {
+        m_db.close();
+        return false;
+    }
+    return true;
+}
+
 bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
 {
-    if (!m_db.isOpen()) {
-        if (!m_db.open(fileName, Database::OpenMode::ExistingOnly, error))
-            return false;
-        const QFileInfo file(fileName);
-        const QFileInfo folder(file.absolutePath());
-        if (!file.isWritable() || !folder.isWritable()) {
-            if (error)
-                *error = QStringLiteral("Нет права записи в папку базы данных: %1").arg(folder.absoluteFilePath());
-            m_db.close();
-            return false;
-        }
-        if (!Catalogue::verify(m_db, error) || !Catalogue::ensureBookkeeping(m_db, error)
-            || !m_db.useWriteAheadLog(error)) {
-            m_db.close();
-            return false;
-        }
-    }
+    if (!connectFile(fileName, error))
+        return false;
     Dataset* const order[] = { m_historyTable, m_diskTable, m_conTable,   m_catTable,     m_peopleTable,
                                m_conQuery,     m_diskQuery, m_movieTable, m_diskTypeTable };
     for (Dataset* dataset : order) {
@@ -124,8 +134,55 @@ bool BaseDataModule::openDatabase(const QString& fileName, QString* error)
     return true;
 }
 
+bool BaseDataModule::beginOpenDatabase(const QString& fileName, QString* error)
+{
+    if (!connectFile(fileName, error))
+        return false;
+    // The lists are what takes long; the rest opens now, the movie row once the lists have rows.
+    Dataset* const order[] = { m_historyTable, m_diskTable, m_conTable, m_catTable, m_peopleTable, m_diskTypeTable };
+    for (Dataset* dataset : order) {
+        if (!dataset->open(error))
+            return false;
+    }
+    m_conQuery->close();
+    m_diskQuery->close();
+    // The list queries read the catalogue's own rows only: their values and the LIKE of the
+    // reader's connection are the same as this one's.
+    m_listReader->start(fileName, { m_conQuery->readRequest(), m_diskQuery->readRequest() },
+                        QStringLiteral("SELECT (SELECT COUNT(*) FROM Содержимое) + (SELECT COUNT(*) FROM Диски)"));
+    return true;
+}
+
+bool BaseDataModule::isReadingLists() const
+{
+    return m_listReader->isRunning();
+}
+
+qint64 BaseDataModule::listRowsRead() const
+{
+    return m_listReader->rowsRead();
+}
+
+qint64 BaseDataModule::listRowsExpected() const
+{
+    return m_listReader->rowsExpected();
+}
+
+void BaseDataModule::takeReadLists()
+{
+    const auto results = m_listReader->takeResults();
+    QString error = m_listReader->error();
+    bool ok = error.isEmpty() && results.size() == 2;
+    // In the order of openDatabase(): the contents list first, so that the disk list's move finds it.
+    if (ok)
+        ok = m_conQuery->adoptRead(results[0], &error) && m_diskQuery->adoptRead(results[1], &error)
+            && m_movieTable->open(&error);
+    emit listsRead(ok, error);
+}
+
 bool BaseDataModule::closeDatabase()
 {
+    m_listReader->cancel();
     Dataset* const order[] = { m_diskTable, m_conQuery,   m_conTable,      m_catTable,     m_peopleTable,
                                m_diskQuery, m_movieTable, m_diskTypeTable, m_historyTable, m_serviceQuery };
     for (Dataset* dataset : order)

@@ -14,6 +14,8 @@
 #include <QDate>
 #include <QObject>
 
+class ListReader;
+
 class BaseDataModule : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,15 @@ public:
     /// Connects to the catalogue file and opens the datasets in their fixed order. The file must
     /// exist and be a catalogue; nothing is created. On failure whatever opened stays open.
     bool openDatabase(const QString& fileName, QString* error = nullptr);
+    /// As openDatabase(), but the two lists are read on a second connection in the background:
+    /// on return every other dataset is open, and listsRead() follows once the lists are open too
+    /// (or failed). Returns false when the file or a dataset fails to open; no listsRead() then.
+    bool beginOpenDatabase(const QString& fileName, QString* error = nullptr);
+    /// The lists are being read in the background.
+    bool isReadingLists() const;
+    /// Rows of the lists read so far and expected (0 while unknown).
+    qint64 listRowsRead() const;
+    qint64 listRowsExpected() const;
     /// Closes every dataset and the connection.
     bool closeDatabase();
     bool isConnected() const { return m_db.isOpen(); }
@@ -99,8 +110,12 @@ public:
 signals:
     void conTableScrolled();
     void diskQueryScrolled();
+    /// The background read of the lists ended: both are open (ok), or the open failed.
+    void listsRead(bool ok, const QString& error);
 
 private:
+    bool connectFile(const QString& fileName, QString* error);
+    void takeReadLists();
     void conQueryAfterScroll();
     Dataset* makeTable(const QString& name, const QString& table, const QString& orderBy = QString());
     void setupDisplays();
@@ -116,5 +131,6 @@ private:
     Dataset* m_movieTable;
     Dataset* m_diskTypeTable;
     Dataset* m_serviceQuery;
+    ListReader* m_listReader;
     bool m_queryNotifications = true;
 };

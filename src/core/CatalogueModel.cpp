@@ -10,11 +10,14 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 CatalogueModel::CatalogueModel(BaseDataModule* data, QObject* parent)
     : QObject(parent)
     , m_data(data)
 {
     setObjectName(QStringLiteral("CatalogueModel"));
+    connect(m_data, &BaseDataModule::listsRead, this, &CatalogueModel::listsRead);
 }
 
 void CatalogueModel::setDataFolder(const QString& folder)
@@ -27,24 +30,67 @@ QString CatalogueModel::databaseFileName() const
     return m_dataFolder + Catalogue::DatabaseFileName;
 }
 
-bool CatalogueModel::open(bool createIfMissing, QString* error)
+bool CatalogueModel::prepareOpen(bool createIfMissing, QString* error)
 {
     const QString fileName = databaseFileName();
     m_lastOpenSucceeded = false;
-    if (createIfMissing && !QFileInfo::exists(fileName) && !Catalogue::createFile(fileName, error))
+    return !(createIfMissing && !QFileInfo::exists(fileName) && !Catalogue::createFile(fileName, error));
+}
+
+bool CatalogueModel::open(bool createIfMissing, QString* error)
+{
+    if (!prepareOpen(createIfMissing, error))
         return false;
-    if (!m_data->openDatabase(fileName, error)) {
+    if (!m_data->openDatabase(databaseFileName(), error)) {
         // Whatever opened before the failure is closed again: the window works on no half catalogue.
         m_data->closeDatabase();
         return false;
     }
+    finishOpen();
+    return true;
+}
+
+bool CatalogueModel::beginOpen(bool createIfMissing, QString* error)
+{
+    if (!prepareOpen(createIfMissing, error))
+        return false;
+    if (!m_data->beginOpenDatabase(databaseFileName(), error)) {
+        m_data->closeDatabase();
+        return false;
+    }
+    m_opening = true;
+    return true;
+}
+
+void CatalogueModel::listsRead(bool ok, const QString& error)
+{
+    if (!m_opening)
+        return;
+    m_opening = false;
+    if (!ok) {
+        m_data->closeDatabase();
+        emit openFailed(error);
+        return;
+    }
+    finishOpen();
+}
+
+double CatalogueModel::listReadProgress() const
+{
+    const qint64 expected = m_data->listRowsExpected();
+    if (expected <= 0)
+        return -1;
+    return std::min(1.0, double(m_data->listRowsRead()) / double(expected));
+}
+
+void CatalogueModel::finishOpen()
+{
     m_lastOpenSucceeded = true;
     removeAbandonedDisks();
     m_listFilter = ListFilter::none();
     setSearchResult(false);
     m_relocateKey = 0;
     emit opened();
-    return true;
 }
 
 void CatalogueModel::removeAbandonedDisks()
@@ -73,6 +119,7 @@ void CatalogueModel::removeAbandonedDisks()
 
 bool CatalogueModel::close()
 {
+    m_opening = false;
     const bool wasOpen = m_data->isConnected();
     const bool closed = m_data->closeDatabase();
     m_listFilter = ListFilter::none();

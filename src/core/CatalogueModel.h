@@ -38,6 +38,14 @@ public:
     /// Opens the catalogue file of the data folder. createIfMissing: a first run, which gets an
     /// empty catalogue when there is no file yet.
     bool open(bool createIfMissing, QString* error = nullptr);
+    /// As open(), but the lists are read in the background: returns false when the file or a
+    /// dataset fails to open (as open() would), else true at once, and opened() or openFailed()
+    /// follows when the lists are read. Meanwhile isOpening() holds and listReadProgress() tells
+    /// how far the read is.
+    bool beginOpen(bool createIfMissing, QString* error = nullptr);
+    bool isOpening() const { return m_opening; }
+    /// Share of the lists' rows read, 0 to 1; -1 while their number is not known yet.
+    double listReadProgress() const;
     bool close();
     bool isOpen() const;
     /// The last open succeeded. It stays so after a close, and is false once an open (at start-up or
@@ -109,6 +117,8 @@ public:
 
 signals:
     void opened();
+    /// A background open failed after beginOpen() returned: the catalogue is closed again.
+    void openFailed(const QString& error);
     void closed();
     /// Both list queries were re-opened; a grid's sort order must be applied again (re-opening drops it).
     void listsReopened();
@@ -133,6 +143,9 @@ signals:
     void diskEditorActiveChanged(bool active);
 
 private:
+    bool prepareOpen(bool createIfMissing, QString* error);
+    void finishOpen();
+    void listsRead(bool ok, const QString& error);
     bool applyContentsCondition(QString* error);
     void setSearchResult(bool shown, AdvancedSearch::Place place = AdvancedSearch::Place::Contents);
     void removeAbandonedDisks();
@@ -145,5 +158,6 @@ private:
     bool m_searchResult = false;
     AdvancedSearch::Place m_searchPlace = AdvancedSearch::Place::Contents;
     bool m_lastOpenSucceeded = false;
+    bool m_opening = false;
     qint64 m_relocateKey = 0;
 };
