@@ -26,7 +26,9 @@ namespace {
 // One "character" each: a surrogate pair stays whole, the combining acute stands alone.
 const QStringList Alphabet = [] {
     QStringList letters;
-    for (const QChar c : QStringLiteral("aAbBqQzZ" "аАбБяЯеЕёЁжЖ" "09 %_[]!-^"))
+    for (const QChar c : QStringLiteral("aAbBqQzZ"
+                                        "аАбБяЯеЕёЁжЖ"
+                                        "09 %_[]!-^"))
         letters << QString(c);
     letters << QStringLiteral("\U00010400") << QStringLiteral("\U00010428") // Deseret Long I, both cases
             << QStringLiteral("\U0001F600") << QStringLiteral("\u0301");
@@ -150,13 +152,31 @@ QString firstDifference(const QVector<qint64>& expected, const QVector<qint64>& 
 QString rawPattern(Random& random, const QStringList& stored)
 {
     static const QStringList lists = {
-        QStringLiteral("[a-z]"),    QStringLiteral("[А-Я]"),  QStringLiteral("[я-а]"),     QStringLiteral("[!a-я]"),
-        QStringLiteral("[0-9]"),    QStringLiteral("[!0-9]"), QStringLiteral("[%_]"),      QStringLiteral("[]]"),
-        QStringLiteral("[]a]"),     QStringLiteral("[!]]"),   QStringLiteral("[ёЁ]"),      QStringLiteral("[е]"),
-        QStringLiteral("[^]"),      QStringLiteral("[-]"),    QStringLiteral("[a-]"),      QStringLiteral("[!!]"),
-        QStringLiteral("[[]"),      QStringLiteral("[]"),     QStringLiteral("[!]"),       QStringLiteral("[\U00010400]"),
-        QStringLiteral("[\U00010400-\U00010428]"),            QStringLiteral("[!\U0001F600]"),
-        QStringLiteral("[\u0301]"), QStringLiteral("[Б]"),    QStringLiteral("[aб\U0001F600]"),
+        QStringLiteral("[a-z]"),
+        QStringLiteral("[А-Я]"),
+        QStringLiteral("[я-а]"),
+        QStringLiteral("[!a-я]"),
+        QStringLiteral("[0-9]"),
+        QStringLiteral("[!0-9]"),
+        QStringLiteral("[%_]"),
+        QStringLiteral("[]]"),
+        QStringLiteral("[]a]"),
+        QStringLiteral("[!]]"),
+        QStringLiteral("[ёЁ]"),
+        QStringLiteral("[е]"),
+        QStringLiteral("[^]"),
+        QStringLiteral("[-]"),
+        QStringLiteral("[a-]"),
+        QStringLiteral("[!!]"),
+        QStringLiteral("[[]"),
+        QStringLiteral("[]"),
+        QStringLiteral("[!]"),
+        QStringLiteral("[\U00010400]"),
+        QStringLiteral("[\U00010400-\U00010428]"),
+        QStringLiteral("[!\U0001F600]"),
+        QStringLiteral("[\u0301]"),
+        QStringLiteral("[Б]"),
+        QStringLiteral("[aб\U0001F600]"),
     };
     QString pattern;
     if (random.chance(50) && !stored.isEmpty()) {
@@ -320,8 +340,7 @@ void TestInMemoryLists::initTestCase()
     for (const qint64 key : { qint64(1), qint64(777), qint64(2000) }) {
         const QVariant stored
             = TestSupport::querySql(m_file, QStringLiteral("SELECT Content FROM Содержимое WHERE Key = ?"), { key });
-        QVERIFY2(stored.isNull() == m_contentNames[key].isNull()
-                     && stored.toString() == m_contentNames[key].toString(),
+        QVERIFY2(stored.isNull() == m_contentNames[key].isNull() && stored.toString() == m_contentNames[key].toString(),
                  qPrintable(described(stored) + QStringLiteral(" vs ") + described(m_contentNames[key])));
     }
 }
@@ -339,9 +358,9 @@ void TestInMemoryLists::quickSearchEqualsTheQuery()
         if (disks)
             whole.setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
         QVERIFY(whole.open());
-        QCOMPARE(whole.rowCount(), int(texts.size()) - int(std::count_if(texts.begin(), texts.end(), [](const QVariant& v) {
-                                                             return v.isNull();
-                                                         })));
+        QCOMPARE(whole.rowCount(),
+                 int(texts.size())
+                     - int(std::count_if(texts.begin(), texts.end(), [](const QVariant& v) { return v.isNull(); })));
         const quint32 seed = disks ? 11 : 12;
         Random random(seed);
         int found = 0;
@@ -392,8 +411,9 @@ void TestInMemoryLists::quickSearchThroughTheModule()
             QVERIFY2(viewKeys(*list) == expected,
                      qPrintable(where + QStringLiteral(": ") + firstDifference(expected, viewKeys(*list), texts)));
             QVERIFY2(module.resetSearch(&error), qPrintable(error));
-            QVERIFY2(viewKeys(*list) == whole,
-                     qPrintable(where + QStringLiteral(" after reset: ") + firstDifference(whole, viewKeys(*list), texts)));
+            QVERIFY2(
+                viewKeys(*list) == whole,
+                qPrintable(where + QStringLiteral(" after reset: ") + firstDifference(whole, viewKeys(*list), texts)));
         }
         QCOMPARE(stateChanges.count(), 0);
 
@@ -410,10 +430,9 @@ void TestInMemoryLists::quickSearchThroughTheModule()
         }
         QVERIFY(!module.quickSearch(list, pattern, &error));
         QVERIFY2(viewKeys(*list) == expected,
-                 qPrintable(QStringLiteral("seed %1, sorted %2, pattern %3: ")
-                                .arg(seed)
-                                .arg(list->name(), described(pattern))
-                            + firstDifference(expected, viewKeys(*list), texts)));
+                 qPrintable(
+                     QStringLiteral("seed %1, sorted %2, pattern %3: ").arg(seed).arg(list->name(), described(pattern))
+                     + firstDifference(expected, viewKeys(*list), texts)));
         QVERIFY(module.resetSearch(&error));
         QCOMPARE(viewKeys(*list), sorted);
         QCOMPARE(stateChanges.count(), 0);
@@ -433,8 +452,8 @@ void TestInMemoryLists::likeShortcutEqualsTheGeneralMatcher()
         for (int i = 0; i < length; ++i) {
             const QString letter = random.letter();
             run += letter;
-            const bool special = letter == QStringLiteral("%") || letter == QStringLiteral("_")
-                || letter == QStringLiteral("[");
+            const bool special
+                = letter == QStringLiteral("%") || letter == QStringLiteral("_") || letter == QStringLiteral("[");
             const bool listable = letter != QStringLiteral("!") && letter != QStringLiteral("]");
             if (special || (listable && random.chance(15)))
                 written += QLatin1Char('[') + letter + QLatin1Char(']');
@@ -502,10 +521,11 @@ void TestInMemoryLists::sortEqualsTheReference()
             pool << letters.mid(0, random.below(int(letters.size()) + 1)).join(QString()); // a prefix
         }
     }
-    for (const QString& word : { QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("Abc"),
-                                QStringLiteral("ёлка"), QStringLiteral("елка"), QStringLiteral("Ёлка"),
-                                QStringLiteral("ЕЛКА"), QString(), QStringLiteral("\U00010400x"),
-                                QStringLiteral("\U00010428x"), QStringLiteral("\U0001F600"), QStringLiteral("\uFFFF") })
+    for (const QString& word :
+         { QStringLiteral("abc"), QStringLiteral("ABC"), QStringLiteral("Abc"), QStringLiteral("ёлка"),
+           QStringLiteral("елка"), QStringLiteral("Ёлка"), QStringLiteral("ЕЛКА"), QString(),
+           QStringLiteral("\U00010400x"), QStringLiteral("\U00010428x"), QStringLiteral("\U0001F600"),
+           QStringLiteral("\uFFFF") })
         pool << word;
     QJsonArray rows;
     for (int number = 1; number <= 3000; ++number) {
@@ -541,7 +561,7 @@ void TestInMemoryLists::sortEqualsTheReference()
         for (const DiskRow& row : stored)
             titles.insert(row.key, row.title);
         for (const QString& order : { QStringLiteral("Title"), QStringLiteral("Title DESC"),
-                                     QStringLiteral("Home, Title DESC"), QStringLiteral("Home DESC, Title") }) {
+                                      QStringLiteral("Home, Title DESC"), QStringLiteral("Home DESC, Title") }) {
             std::vector<DiskRow> reference = stored;
             const bool homeFirst = order.startsWith(QStringLiteral("Home"));
             const bool homeDescending = order.startsWith(QStringLiteral("Home DESC"));
@@ -557,10 +577,9 @@ void TestInMemoryLists::sortEqualsTheReference()
                 expected << row.key;
             QVERIFY(disks.setSort(order));
             const QVector<qint64> actual = viewKeys(disks);
-            QVERIFY2(actual == expected, qPrintable(QStringLiteral("seed %1, %2, order \"%3\": ")
-                                                        .arg(seed)
-                                                        .arg(stage, order)
-                                                    + firstDifference(expected, actual, titles)));
+            QVERIFY2(actual == expected,
+                     qPrintable(QStringLiteral("seed %1, %2, order \"%3\": ").arg(seed).arg(stage, order)
+                                + firstDifference(expected, actual, titles)));
         }
     };
     check(QStringLiteral("as stored"));
@@ -579,8 +598,9 @@ void TestInMemoryLists::sortEqualsTheReference()
     QVERIFY(disks.setValue(QStringLiteral("Title"), pool[13]));
     QVERIFY(disks.setValue(QStringLiteral("Home"), true));
     QVERIFY(disks.post());
-    QCOMPARE(TestSupport::querySql(file, QStringLiteral("SELECT Title FROM Диски WHERE Key = ?"), { edited }).toString(),
-             base.toUpper());
+    QCOMPARE(
+        TestSupport::querySql(file, QStringLiteral("SELECT Title FROM Диски WHERE Key = ?"), { edited }).toString(),
+        base.toUpper());
     check(QStringLiteral("after an edit and a new row"));
 }
 
