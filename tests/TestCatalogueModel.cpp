@@ -41,10 +41,13 @@ private slots:
     void firstContentPictureAndCounts();
     void addDiskTypeTellsListeners();
     void deleteDiskSelectsNeighbour();
+    void abandonedNewDiskGoesAtOpen_data();
     void abandonedNewDiskGoesAtOpen();
+    void backgroundOpenShowsWhatOpenShows();
+    void closeStopsBackgroundOpen();
 
 private:
-    void open();
+    void open(bool inBackground = false);
 
     QTemporaryDir* m_dir = nullptr;
     QString m_file;
@@ -87,13 +90,19 @@ void TestCatalogueModel::cleanup()
     Clock::setInstance(nullptr);
 }
 
-void TestCatalogueModel::open()
+void TestCatalogueModel::open(bool inBackground)
 {
     m_data = std::make_unique<BaseDataModule>();
     m_model = std::make_unique<CatalogueModel>(m_data.get());
     m_model->setDataFolder(m_dir->path());
     QSignalSpy opened(m_model.get(), &CatalogueModel::opened);
     QString error;
+    if (inBackground) {
+        QVERIFY2(m_model->beginOpen(false, &error), qPrintable(error));
+        QTRY_COMPARE(opened.count(), 1);
+        QVERIFY(!m_model->isOpening());
+        return;
+    }
     QVERIFY2(m_model->open(false, &error), qPrintable(error));
     QCOMPARE(opened.count(), 1);
 }
@@ -448,15 +457,23 @@ void TestCatalogueModel::deleteDiskSelectsNeighbour()
 // What a crash while a new disk's editor was up leaves: a row without title or contents, which the
 // lists never show. Only that goes; a disk without a title that holds items, or an empty disk with
 // a title, is the user's.
+void TestCatalogueModel::abandonedNewDiskGoesAtOpen_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("open") << false;
+    QTest::newRow("lists read in the background") << true;
+}
+
 void TestCatalogueModel::abandonedNewDiskGoesAtOpen()
 {
+    QFETCH(bool, inBackground);
     const qint64 abandoned = TestSupport::addRow(m_file, "Диски", { { "Number", 6 }, { "Home", 1 } });
     const qint64 untitledWithItems = TestSupport::addRow(m_file, "Диски", { { "Number", 7 }, { "Home", 1 } });
     TestSupport::addContent(m_file, untitledWithItems, "Найденное");
     const qint64 emptyTitled = TestSupport::addDisk(m_file, 8, "Пустой, но с названием");
     const QString picture = PictureFiles::diskPicturePath(QDir(m_dir->path()).path() + "/", abandoned);
     QVERIFY(PictureFiles::storePicture("jpeg", picture));
-    open();
+    open(inBackground);
     const auto exists = [&](qint64 key) {
         return TestSupport::querySql(m_file, "SELECT COUNT(*) FROM Диски WHERE Key = ?", { key }).toInt() == 1;
     };
@@ -466,6 +483,75 @@ void TestCatalogueModel::abandonedNewDiskGoesAtOpen()
     QVERIFY(exists(untitledWithItems));
     QVERIFY(exists(emptyTitled));
     QCOMPARE(m_data->diskTable()->rowCount(), 5);
+}
+
+namespace {
+/// What the windows see of an open catalogue: both lists' keys in order, the rows each dataset
+/// holds, and where the current rows are.
+QStringList openState(BaseDataModule* data)
+{
+    QStringList state;
+    const auto keys = [](Dataset* d, const char* field) {
+        QStringList out;
+        const int index = d->fieldIndex(field);
+        for (int row = 0; row < d->rowCount(); ++row)
+            out << d->value(row, index).toString();
+        return out.join(',');
+    };
+    for (Dataset* d : { data->diskQuery(), data->conQuery(), data->conTable(), data->diskTable(), data->catTable(),
+                        data->peopleTable(), data->historyTable(), data->diskTypeTable(), data->movieTable() }) {
+        state << d->name() + (d->isOpen() ? " open " : " closed ") + QString::number(d->rowCount()) + " rows, at "
+                + QString::number(d->currentRow());
+    }
+    state << keys(data->diskQuery(), "Key") << keys(data->conQuery(), "Key") << keys(data->conTable(), "Key");
+    return state;
+}
+} // namespace
+
+void TestCatalogueModel::backgroundOpenShowsWhatOpenShows()
+{
+    TestSupport::addRow(m_file, "Кино", { { "ConKey", 1 }, { "Title", "Песня" } });
+    open(false);
+    const QStringList expected = openState(m_data.get());
+    QVERIFY(m_model->close());
+
+    QSignalSpy opened(m_model.get(), &CatalogueModel::opened);
+    QSignalSpy failed(m_model.get(), &CatalogueModel::openFailed);
+    QString error;
+    QVERIFY2(m_model->beginOpen(false, &error), qPrintable(error));
+    // Until the lists are in, the rest is open and the lists are not.
+    QVERIFY(m_model->isOpening());
+    QVERIFY(m_data->diskTable()->isOpen());
+    QVERIFY(!m_data->diskQuery()->isOpen());
+    QVERIFY(!m_data->conQuery()->isOpen());
+    QCOMPARE(opened.count(), 0);
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!m_model->isOpening());
+    QVERIFY(m_model->lastOpenSucceeded());
+    QCOMPARE(m_model->listReadProgress(), 1.0);
+    QCOMPARE(openState(m_data.get()), expected);
+    QCOMPARE(m_data->movieTable()->rowCount(), 1);
+}
+
+void TestCatalogueModel::closeStopsBackgroundOpen()
+{
+    open(false);
+    QVERIFY(m_model->close());
+    QSignalSpy opened(m_model.get(), &CatalogueModel::opened);
+    QSignalSpy failed(m_model.get(), &CatalogueModel::openFailed);
+    QVERIFY(m_model->beginOpen(false));
+    QVERIFY(m_model->close());
+    QVERIFY(!m_model->isOpening());
+    QTest::qWait(100);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!m_data->diskQuery()->isOpen());
+    QVERIFY(!m_model->lastOpenSucceeded());
+    // The next open is not disturbed by the one stopped.
+    QVERIFY(m_model->beginOpen(false));
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(m_data->conQuery()->rowCount(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueModel)

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "Application.h"
 #include "BaseDataModule.h"
+#include "CatalogueModel.h"
 #include "DataGrid.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
@@ -27,6 +28,8 @@
 #include <QTabBar>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolButton>
@@ -64,8 +67,14 @@ private slots:
     void longTextsGetTheRoomOfTheLists();
     void splittersKeepTheirLimitsAndFold();
     void gridsFindAValueInAColumn();
+    void windowIsLiveWhileListsAreRead();
+    void closingWhileListsAreReadLosesNothing();
 
 private:
+    /// A catalogue big enough that reading its lists outlasts several turns of the event loop.
+    void makeBigCatalogue();
+    /// Starts the program and returns once the window is reading the lists.
+    std::unique_ptr<Application> startReading();
     std::unique_ptr<Application> start(bool waitUntilStarted = true);
     QString setting(const QString& key) const;
 
@@ -652,6 +661,78 @@ void TestMainForm::gridsFindAValueInAColumn()
     QTest::keyClick(text, Qt::Key_Return);
     QCOMPARE(disks->value("Number").toInt(), 4);
     QVERIFY(dialog->isVisible());
+}
+
+void TestMainForm::makeBigCatalogue()
+{
+    QDir().mkpath(m_dataFolder);
+    const QString file = TestSupport::createCatalogue(m_dataFolder);
+    TestSupport::execSql(file,
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                         "INSERT INTO Диски (Number, Title, Home) SELECT i, 'Диск ' || i, 1 FROM n");
+    TestSupport::execSql(file,
+                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+                         "INSERT INTO Содержимое (LinkKey, Content) SELECT 1 + i % 2000, 'Файл ' || i FROM n");
+    QSettings raw(m_ini, QSettings::IniFormat);
+    raw.setValue("SoftWare/Orbelt/Diskarium/WasRun", 1);
+}
+
+std::unique_ptr<Application> TestMainForm::startReading()
+{
+    auto app = start(false);
+    // The lists are taken over only by the event loop, so the window is caught while it reads.
+    if (!QTest::qWaitFor([&] { return app->catalogue()->isOpening() || app->mainForm()->isStarted(); }, 5000)
+        || !app->catalogue()->isOpening())
+        qWarning("the window was not caught reading its lists");
+    return app;
+}
+
+void TestMainForm::windowIsLiveWhileListsAreRead()
+{
+    makeBigCatalogue();
+    auto app = startReading();
+    MainForm* form = app->mainForm();
+    QVERIFY(app->catalogue()->isOpening());
+    QVERIFY(!form->isStarted());
+    // The window is up, says what it does and takes no command meanwhile.
+    QVERIFY(form->isVisible());
+    QVERIFY(form->findChild<QProgressBar*>("OpenProgress")->isVisible());
+    QCOMPARE(form->findChild<QLabel*>("BaseStatusPane")->text(), QStringLiteral("Чтение каталога..."));
+    QVERIFY(!form->menuBar()->isEnabled());
+    for (QToolBar* bar : form->findChildren<QToolBar*>())
+        QVERIFY2(!bar->isEnabled(), qPrintable(bar->objectName()));
+    QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(form->isVisible());
+    QVERIFY(m_messages.texts().isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(form->isStarted(), 10000);
+    QVERIFY(!form->findChild<QProgressBar*>("OpenProgress")->isVisible());
+    QVERIFY(form->findChild<QLabel*>("BaseStatusPane")->text().isEmpty());
+    QVERIFY(form->menuBar()->isEnabled());
+    QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2000 из 2000"));
+    QCOMPARE(app->dataModule()->conQuery()->rowCount(), 200000);
+    QVERIFY(form->action("NewButton")->isEnabled());
+    QVERIFY(form->findChild<QMenu*>("ExportItem")->menuAction()->isEnabled());
+    QVERIFY(m_messages.texts().isEmpty());
+    // The commands work again: the same key now closes the window.
+    QTest::keyClick(form, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!form->isVisible());
+}
+
+void TestMainForm::closingWhileListsAreReadLosesNothing()
+{
+    makeBigCatalogue();
+    const QString file = m_dataFolder + "/KVRBase.kvd";
+    const QStringList before = TestSupport::catalogueRows(file);
+    auto app = startReading();
+    QVERIFY(app->catalogue()->isOpening());
+    app->mainForm()->close();
+    QVERIFY(!app->catalogue()->isOpen());
+    QVERIFY(!app->catalogue()->isOpening());
+    QTest::qWait(100);
+    QVERIFY(m_messages.texts().isEmpty());
+    app.reset();
+    QCOMPARE(TestSupport::catalogueRows(file), before);
 }
 
 QTEST_MAIN(TestMainForm)

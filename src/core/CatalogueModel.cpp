@@ -30,35 +30,33 @@ QString CatalogueModel::databaseFileName() const
     return m_dataFolder + Catalogue::DatabaseFileName;
 }
 
-bool CatalogueModel::prepareOpen(bool createIfMissing, QString* error)
-{
-    const QString fileName = databaseFileName();
-    m_lastOpenSucceeded = false;
-    return !(createIfMissing && !QFileInfo::exists(fileName) && !Catalogue::createFile(fileName, error));
-}
-
 bool CatalogueModel::open(bool createIfMissing, QString* error)
 {
-    if (!prepareOpen(createIfMissing, error))
-        return false;
-    if (!m_data->openDatabase(databaseFileName(), error)) {
-        // Whatever opened before the failure is closed again: the window works on no half catalogue.
-        m_data->closeDatabase();
-        return false;
-    }
-    finishOpen();
-    return true;
+    return startOpen(createIfMissing, false, error);
 }
 
 bool CatalogueModel::beginOpen(bool createIfMissing, QString* error)
 {
-    if (!prepareOpen(createIfMissing, error))
+    return startOpen(createIfMissing, true, error);
+}
+
+bool CatalogueModel::startOpen(bool createIfMissing, bool inBackground, QString* error)
+{
+    const QString fileName = databaseFileName();
+    m_lastOpenSucceeded = false;
+    if (createIfMissing && !QFileInfo::exists(fileName) && !Catalogue::createFile(fileName, error))
         return false;
-    if (!m_data->beginOpenDatabase(databaseFileName(), error)) {
+    const bool started
+        = inBackground ? m_data->beginOpenDatabase(fileName, error) : m_data->openDatabase(fileName, error);
+    if (!started) {
+        // Whatever opened before the failure is closed again: the window works on no half catalogue.
         m_data->closeDatabase();
         return false;
     }
-    m_opening = true;
+    if (inBackground)
+        m_opening = true;
+    else
+        finishOpen();
     return true;
 }
 

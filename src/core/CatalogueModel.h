@@ -143,7 +143,7 @@ signals:
     void diskEditorActiveChanged(bool active);
 
 private:
-    bool prepareOpen(bool createIfMissing, QString* error);
+    bool startOpen(bool createIfMissing, bool inBackground, QString* error);
     void finishOpen();
     void listsRead(bool ok, const QString& error);
     bool applyContentsCondition(QString* error);
