@@ -519,9 +519,10 @@ void TestCatalogueModel::backgroundOpenShowsWhatOpenShows()
     QSignalSpy failed(m_model.get(), &CatalogueModel::openFailed);
     QString error;
     QVERIFY2(m_model->beginOpen(false, &error), qPrintable(error));
-    // Until the lists are in, the rest is open and the lists are not.
+    // The file is checked and connected at once; the rows come later.
     QVERIFY(m_model->isOpening());
-    QVERIFY(m_data->diskTable()->isOpen());
+    QVERIFY(m_model->isOpen());
+    QVERIFY(!m_data->diskTable()->isOpen());
     QVERIFY(!m_data->diskQuery()->isOpen());
     QVERIFY(!m_data->conQuery()->isOpen());
     QCOMPARE(opened.count(), 0);

@@ -26,6 +26,9 @@ BaseDataModule::BaseDataModule(QObject* parent)
     m_conQuery->setSql(conQueryBaseLines());
     m_conQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
     m_serviceQuery = new Dataset(&m_db, QStringLiteral("ServiceQuery"), this);
+    // A title click on a big list finds its sort keys ready.
+    m_diskQuery->setSortKeysInBackground(true);
+    m_conQuery->setSortKeysInBackground(true);
     m_listReader = new ListReader(this);
     connect(m_listReader, &ListReader::finished, this, &BaseDataModule::takeReadLists);
 
@@ -138,19 +141,24 @@ bool BaseDataModule::beginOpenDatabase(const QString& fileName, QString* error)
 {
     if (!connectFile(fileName, error))
         return false;
-    // The lists are what takes long; the rest opens now, the movie row once the lists have rows.
-    Dataset* const order[] = { m_historyTable, m_diskTable, m_conTable, m_catTable, m_peopleTable, m_diskTypeTable };
-    for (Dataset* dataset : order) {
-        if (!dataset->open(error))
-            return false;
-    }
-    m_conQuery->close();
-    m_diskQuery->close();
-    // The list queries read the catalogue's own rows only: their values and the LIKE of the
-    // reader's connection are the same as this one's.
-    m_listReader->start(fileName, { m_conQuery->readRequest(), m_diskQuery->readRequest() },
+    // Every dataset that reads a whole table or list is read on the reader's connection; the
+    // contents of the current disk and its movie row follow once the lists are taken over. The
+    // queries read the catalogue's own rows only: their values and the reader's LIKE are this
+    // connection's.
+    for (Dataset* dataset : readInBackground())
+        dataset->close();
+    std::vector<Dataset::ReadRequest> requests;
+    for (Dataset* dataset : readInBackground())
+        requests.push_back(dataset->readRequest());
+    m_listReader->start(fileName, requests,
                         QStringLiteral("SELECT (SELECT COUNT(*) FROM Содержимое) + (SELECT COUNT(*) FROM Диски)"));
     return true;
+}
+
+std::vector<Dataset*> BaseDataModule::readInBackground() const
+{
+    // In the order of openDatabase() without the details (contents and movie rows).
+    return { m_historyTable, m_diskTable, m_catTable, m_peopleTable, m_conQuery, m_diskQuery, m_diskTypeTable };
 }
 
 bool BaseDataModule::isReadingLists() const
@@ -172,11 +180,15 @@ void BaseDataModule::takeReadLists()
 {
     const auto results = m_listReader->takeResults();
     QString error = m_listReader->error();
-    bool ok = error.isEmpty() && results.size() == 2;
-    // In the order of openDatabase(): the contents list first, so that the disk list's move finds it.
-    if (ok)
-        ok = m_conQuery->adoptRead(results[0], &error) && m_diskQuery->adoptRead(results[1], &error)
-            && m_movieTable->open(&error);
+    const std::vector<Dataset*> datasets = readInBackground();
+    bool ok = error.isEmpty() && results.size() == datasets.size();
+    for (size_t i = 0; ok && i < datasets.size(); ++i) {
+        // The contents of the current disk open at their place in the order, before the lists.
+        if (datasets[i] == m_catTable)
+            ok = m_conTable->open(&error);
+        ok = ok && datasets[i]->adoptRead(results[i], &error);
+    }
+    ok = ok && m_movieTable->open(&error);
     emit listsRead(ok, error);
 }
 

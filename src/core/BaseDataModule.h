@@ -14,6 +14,8 @@
 #include <QDate>
 #include <QObject>
 
+#include <vector>
+
 class ListReader;
 
 class BaseDataModule : public QObject
@@ -30,9 +32,10 @@ public:
     /// Connects to the catalogue file and opens the datasets in their fixed order. The file must
     /// exist and be a catalogue; nothing is created. On failure whatever opened stays open.
     bool openDatabase(const QString& fileName, QString* error = nullptr);
-    /// As openDatabase(), but the two lists are read on a second connection in the background:
-    /// on return every other dataset is open, and listsRead() follows once the lists are open too
-    /// (or failed). Returns false when the file or a dataset fails to open; no listsRead() then.
+    /// As openDatabase(), but the tables and lists are read on a second connection in the
+    /// background: on return the file is connected and checked, and listsRead() follows once every
+    /// dataset is open (or one failed). Returns false when the file fails to open; no listsRead()
+    /// then.
     bool beginOpenDatabase(const QString& fileName, QString* error = nullptr);
     /// The lists are being read in the background.
     bool isReadingLists() const;
@@ -116,6 +119,7 @@ signals:
 private:
     bool connectFile(const QString& fileName, QString* error);
     void takeReadLists();
+    std::vector<Dataset*> readInBackground() const;
     void conQueryAfterScroll();
     Dataset* makeTable(const QString& name, const QString& table, const QString& orderBy = QString());
     void setupDisplays();

@@ -140,6 +140,7 @@ template <typename T> bool compareBy(FilterExpression::Op op, const T& a, const 
 } // namespace
 
 namespace {
+std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount);
 // Folded copy of a text column's arena, with the same offsets: lower case, and "ё" beside "е" as a
 // Russian reader expects rather than after "я".
 void foldSortKeys(const Dataset::Column& col, size_t from, size_t to, std::vector<char16_t>& keys);
@@ -234,6 +235,7 @@ Dataset::Dataset(Database* db, const QString& name, QObject* parent)
 
 Dataset::~Dataset()
 {
+    stopRanking();
     if (m_master) {
         auto& details = m_master->m_details;
         details.erase(std::remove(details.begin(), details.end(), this), details.end());
@@ -322,6 +324,7 @@ struct Dataset::ReadResult
     std::vector<Field> fields;
     std::vector<std::unique_ptr<Column>> columns;
     int rows = 0;
+    std::vector<std::vector<quint32>> ranks; ///< sort keys made along, per field; empty where not
 };
 
 Dataset::ReadRequest Dataset::readRequest() const
@@ -330,6 +333,7 @@ Dataset::ReadRequest Dataset::readRequest() const
     request.sql = selectSql();
     request.parameters = m_parameters;
     request.displays = m_displays;
+    request.rankShownFields = m_sortKeysInBackground;
     if (m_master && m_master->isOpen() && !m_master->isEmpty())
         request.masterValue = m_master->value(m_masterField);
     return request;
@@ -456,6 +460,17 @@ std::shared_ptr<Dataset::ReadResult> Dataset::read(Database& db, const ReadReque
             return result;
         }
     }
+    if (request.rankShownFields) {
+        // What is cheap to rank is ranked here, off the window's thread: numbers, and the texts of
+        // a list that is not big. The rest waits until the rows are shown.
+        constexpr int BigList = 100000;
+        result->ranks.resize(result->columns.size());
+        for (size_t c = 0; c < result->columns.size(); ++c) {
+            const Column& col = *result->columns[c];
+            if (fields[c].display.visible && !col.lazy && (!col.isText() || result->rows <= BigList))
+                result->ranks[c] = columnRanks(col, result->rows);
+        }
+    }
     return result;
 }
 
@@ -501,7 +516,9 @@ bool Dataset::adoptRead(const std::shared_ptr<ReadResult>& result, QString* erro
         return fail(result->error);
     }
     m_fields = std::move(result->fields);
-    m_columns = std::move(result->columns);
+    m_columns.assign(std::make_move_iterator(result->columns.begin()), std::make_move_iterator(result->columns.end()));
+    if (result->ranks.size() == m_columns.size())
+        m_rankKeys = std::move(result->ranks);
     m_physicalRows = result->rows;
     m_deleted.assign(size_t(m_physicalRows), 0);
 
@@ -514,6 +531,8 @@ bool Dataset::adoptRead(const std::shared_ptr<ReadResult>& result, QString* erro
     emit didReset();
     emit stateChanged();
     notifyScrolled();
+    if (m_sortKeysInBackground)
+        rankInBackground();
     return true;
 }
 
@@ -1072,7 +1091,9 @@ void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& co
 
 } // namespace
 
-std::vector<quint32> Dataset::textRanks(const Column& col) const
+namespace {
+
+std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
 {
     // Each distinct text gets its place in the sorted order of the distinct texts (from 1; a Null
     // is 0), so that sorting compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …),
@@ -1083,20 +1104,20 @@ std::vector<quint32> Dataset::textRanks(const Column& col) const
         const quint32 len = col.length[size_t(row)];
         return std::u16string_view(len ? col.chars.data() + col.start[size_t(row)] : nullptr, len);
     };
-    std::vector<quint64> hashes(size_t(m_physicalRows), 0);
-    std::vector<quint32> ids(size_t(m_physicalRows), 0); // the part's id + 1, the part in the top bit
+    std::vector<quint64> hashes(size_t(rowCount), 0);
+    std::vector<quint32> ids(size_t(rowCount), 0); // the part's id + 1, the part in the top bit
     constexpr quint32 PartBit = 0x80000000u;
     std::vector<UniqueText> uniques[2];
     const auto findUniques = [&](int part) {
         // An open-addressing table of ids beside their texts' hashes: no allocation per distinct
         // text, and a text is compared only with the texts of its hash.
         size_t slotCount = 1024;
-        while (slotCount < size_t(m_physicalRows))
+        while (slotCount < size_t(rowCount))
             slotCount *= 2;
         std::vector<quint64> table(slotCount, 0); // hash's upper half << 32 | (id + 1)
         std::vector<UniqueText>& mine = uniques[part];
-        for (int row = 0; row < m_physicalRows; ++row) {
-            if (m_deleted[size_t(row)] || col.isNullAt(row))
+        for (int row = 0; row < rowCount; ++row) {
+            if (col.isNullAt(row))
                 continue;
             const quint64 hash = hashes[size_t(row)];
             if (int(hash & 1) != part)
@@ -1129,7 +1150,7 @@ std::vector<quint32> Dataset::textRanks(const Column& col) const
     };
     const auto hashRows = [&](int from, int to) {
         for (int row = from; row < to; ++row) {
-            if (!m_deleted[size_t(row)] && !col.isNullAt(row))
+            if (!col.isNullAt(row))
                 hashes[size_t(row)] = std::hash<std::u16string_view>()(textOf(row));
         }
     };
@@ -1137,10 +1158,10 @@ std::vector<quint32> Dataset::textRanks(const Column& col) const
         const size_t half = folded.size() / 2;
         std::thread helper([&] {
             foldSortKeys(col, half, folded.size(), folded);
-            hashRows(m_physicalRows / 2, m_physicalRows);
+            hashRows(rowCount / 2, rowCount);
         });
         foldSortKeys(col, 0, half, folded);
-        hashRows(0, m_physicalRows / 2);
+        hashRows(0, rowCount / 2);
         helper.join();
     }
     {
@@ -1191,28 +1212,25 @@ std::vector<quint32> Dataset::textRanks(const Column& col) const
     return std::move(ranks);
 }
 
-const std::vector<quint32>& Dataset::rankKeys(int field)
+/// The place of each row's value in the column's order, from 1 (a Null is 0); equal values share it.
+/// Rows deleted meanwhile keep a place, which sorting never reads.
+std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount)
 {
-    if (m_rankKeys.size() != m_columns.size())
-        m_rankKeys.assign(m_columns.size(), {});
-    std::vector<quint32>& ranks = m_rankKeys[size_t(field)];
-    if (!ranks.empty() || m_physicalRows == 0)
+    if (col.isText())
+        return textRanks(col, rowCount);
+    std::vector<quint32> ranks(size_t(rowCount), 0);
+    if (col.lazy)
         return ranks;
-    const Column& col = *m_columns[size_t(field)];
-    if (col.isText()) {
-        ranks = textRanks(col);
-        return ranks;
-    }
-    // Numbers by value (a yes/no by its truth), Null first, equal values one rank.
+    // Numbers by value (a yes/no by its truth).
     std::vector<std::pair<quint64, int>> values;
-    values.reserve(size_t(m_physicalRows));
-    ranks.assign(size_t(m_physicalRows), 0);
-    for (int row = 0; row < m_physicalRows; ++row) {
-        if (m_deleted[size_t(row)] || col.lazy || col.isNullAt(row))
+    values.reserve(size_t(rowCount));
+    for (int row = 0; row < rowCount; ++row) {
+        if (col.isNullAt(row))
             continue;
         quint64 key = 0;
         if (col.isNumeric()) {
-            const qint64 v = col.type == FieldType::Bool ? (col.ints[size_t(row)] != 0) : col.ints[size_t(row)];
+            const qint64 v
+                = col.type == Dataset::FieldType::Bool ? (col.ints[size_t(row)] != 0) : col.ints[size_t(row)];
             key = quint64(v) ^ (quint64(1) << 63);
         } else {
             quint64 bits;
@@ -1230,6 +1248,66 @@ const std::vector<quint32>& Dataset::rankKeys(int field)
         ranks[size_t(values[i].second)] = rank;
     }
     return ranks;
+}
+
+} // namespace
+
+const std::vector<quint32>& Dataset::rankKeys(int field)
+{
+    if (m_rankKeys.size() != m_columns.size())
+        m_rankKeys.assign(m_columns.size(), {});
+    std::vector<quint32>& ranks = m_rankKeys[size_t(field)];
+    if (ranks.empty() && m_physicalRows > 0)
+        ranks = columnRanks(*m_columns[size_t(field)], m_physicalRows);
+    return ranks;
+}
+
+void Dataset::rankInBackground()
+{
+    stopRanking();
+    std::vector<std::pair<int, std::shared_ptr<const Column>>> jobs;
+    for (int i = 0; i < fieldCount(); ++i) {
+        const bool ranked = size_t(i) < m_rankKeys.size() && !m_rankKeys[size_t(i)].empty();
+        if (m_fields[size_t(i)].display.visible && !m_columns[size_t(i)]->lazy && !ranked)
+            jobs.emplace_back(i, m_columns[size_t(i)]);
+    }
+    if (jobs.empty() || m_physicalRows == 0)
+        return;
+    const int rows = m_physicalRows;
+    const quint64 generation = m_rankGeneration;
+    m_stopRanking = false;
+    m_ranker = std::thread([this, jobs, rows, generation] {
+        // The columns are shared: a re-open meanwhile replaces the dataset's, not these.
+        auto ranks = std::make_shared<std::vector<std::pair<int, std::vector<quint32>>>>();
+        for (const auto& job : jobs) {
+            if (m_stopRanking)
+                return;
+            ranks->emplace_back(job.first, columnRanks(*job.second, rows));
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, ranks, generation] {
+                if (generation != m_rankGeneration)
+                    return;
+                if (m_ranker.joinable())
+                    m_ranker.join();
+                if (m_rankKeys.size() != m_columns.size())
+                    m_rankKeys.assign(m_columns.size(), {});
+                for (auto& [field, keys] : *ranks) {
+                    if (m_rankKeys[size_t(field)].empty())
+                        m_rankKeys[size_t(field)] = std::move(keys);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Dataset::stopRanking()
+{
+    if (!m_ranker.joinable())
+        return;
+    m_stopRanking = true;
+    m_ranker.join();
 }
 
 const std::vector<int>& Dataset::sortedRows()
@@ -1279,6 +1357,7 @@ const std::vector<int>& Dataset::sortedRows()
 
 void Dataset::forgetSortKeys()
 {
+    ++m_rankGeneration;
     m_sortedRows.clear();
     m_sortedRows.shrink_to_fit();
     m_rankKeys.clear();
@@ -1469,14 +1548,15 @@ int Dataset::appendPhysicalRow()
 {
     forgetSortKeys();
     for (auto& column : m_columns)
-        column->appendNull();
+        std::const_pointer_cast<Column>(column)->appendNull();
     m_deleted.push_back(0);
     return m_physicalRows++;
 }
 
 void Dataset::storeValue(int physical, int index, const QVariant& value)
 {
-    Column& col = *m_columns[size_t(index)];
+    // Only a dataset that is edited writes its columns, and it shares them with no ranking.
+    Column& col = *std::const_pointer_cast<Column>(m_columns[size_t(index)]);
     if (col.lazy)
         return;
     forgetSortKeys();

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class Database;
@@ -83,6 +84,7 @@ public:
         QVector<QPair<QString, QVariant>> parameters;
         QVariant masterValue;
         QHash<QString, Display> displays;
+        bool rankShownFields = false; ///< make the shown fields' sort keys along where cheap
     };
     struct ReadResult;
     ReadRequest readRequest() const;
@@ -162,6 +164,10 @@ public:
 
     /// While disabled, moves do not emit afterScroll; details and currentRowChanged still follow.
     void setScrollNotifications(bool enabled) { m_scrollNotifications = enabled; }
+
+    /// After each open the sort keys of the shown fields are computed in a worker thread, so that a
+    /// title click on a big list finds them ready. Only for a dataset that is never edited.
+    void setSortKeysInBackground(bool enabled) { m_sortKeysInBackground = enabled; }
     bool scrollNotifications() const { return m_scrollNotifications; }
 
 signals:
@@ -189,7 +195,8 @@ private:
     void resetView();
     /// A value was set in the row being inserted, beyond its master link.
     bool insertWrittenInto() const;
-    std::vector<quint32> textRanks(const Column& col) const;
+    void rankInBackground();
+    void stopRanking();
     bool rowPasses(int physical) const;
     bool nodePasses(const FilterExpression::Node* node, int physical) const;
     void resolveFilterFields();
@@ -218,7 +225,7 @@ private:
     QHash<QString, Display> m_displays;
 
     std::vector<Field> m_fields;
-    std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<std::shared_ptr<const Column>> m_columns; // shared with a background ranking
     std::vector<uint8_t> m_deleted;
     int m_physicalRows = 0;
     std::vector<int> m_view;
@@ -231,6 +238,10 @@ private:
     std::vector<std::pair<int, bool>> m_sortFields; // field index, descending
     std::vector<int> m_sortedRows; // all live rows in m_sortFields' order; empty when unknown
     std::vector<std::vector<quint32>> m_rankKeys; // per field: the row's place in that field's order
+    bool m_sortKeysInBackground = false;
+    std::thread m_ranker;
+    std::atomic<bool> m_stopRanking { false };
+    quint64 m_rankGeneration = 0; // a ranking started before the rows last changed is dropped
     QString m_textMatchField;
     QString m_textMatchPattern;
     std::unique_ptr<LikePattern> m_textMatch;
