@@ -1256,6 +1256,11 @@ const std::vector<quint32>& Dataset::rankKeys(int field)
 {
     if (m_rankKeys.size() != m_columns.size())
         m_rankKeys.assign(m_columns.size(), {});
+    // Keys being made in the background are waited for rather than made twice.
+    if (m_rankKeys[size_t(field)].empty() && m_ranker.joinable()) {
+        m_ranker.join();
+        takeRanks();
+    }
     std::vector<quint32>& ranks = m_rankKeys[size_t(field)];
     if (ranks.empty() && m_physicalRows > 0)
         ranks = columnRanks(*m_columns[size_t(field)], m_physicalRows);
@@ -1274,32 +1279,43 @@ void Dataset::rankInBackground()
     if (jobs.empty() || m_physicalRows == 0)
         return;
     const int rows = m_physicalRows;
-    const quint64 generation = m_rankGeneration;
+    m_rankerGeneration = m_rankGeneration;
     m_stopRanking = false;
-    m_ranker = std::thread([this, jobs, rows, generation] {
-        // The columns are shared: a re-open meanwhile replaces the dataset's, not these.
-        auto ranks = std::make_shared<std::vector<std::pair<int, std::vector<quint32>>>>();
+    m_rankedInBackground.clear();
+    const quint64 ranking = ++m_rankings;
+    m_ranker = std::thread([this, jobs, rows, ranking] {
+        // The columns are shared: a re-open meanwhile replaces the dataset's, not these. The keys
+        // are read by the dataset's thread only after joining this one.
         for (const auto& job : jobs) {
             if (m_stopRanking)
                 return;
-            ranks->emplace_back(job.first, columnRanks(*job.second, rows));
+            m_rankedInBackground.emplace_back(job.first, columnRanks(*job.second, rows));
         }
         QMetaObject::invokeMethod(
             this,
-            [this, ranks, generation] {
-                if (generation != m_rankGeneration)
-                    return;
-                if (m_ranker.joinable())
+            [this, ranking] {
+                // A ranking stopped and replaced meanwhile is not this one.
+                if (ranking == m_rankings && m_ranker.joinable()) {
                     m_ranker.join();
-                if (m_rankKeys.size() != m_columns.size())
-                    m_rankKeys.assign(m_columns.size(), {});
-                for (auto& [field, keys] : *ranks) {
-                    if (m_rankKeys[size_t(field)].empty())
-                        m_rankKeys[size_t(field)] = std::move(keys);
+                    takeRanks();
                 }
             },
             Qt::QueuedConnection);
     });
+}
+
+void Dataset::takeRanks()
+{
+    // Keys made from rows that changed since are dropped.
+    if (m_rankerGeneration == m_rankGeneration) {
+        if (m_rankKeys.size() != m_columns.size())
+            m_rankKeys.assign(m_columns.size(), {});
+        for (auto& [field, keys] : m_rankedInBackground) {
+            if (m_rankKeys[size_t(field)].empty())
+                m_rankKeys[size_t(field)] = std::move(keys);
+        }
+    }
+    m_rankedInBackground.clear();
 }
 
 void Dataset::stopRanking()
@@ -1308,6 +1324,7 @@ void Dataset::stopRanking()
         return;
     m_stopRanking = true;
     m_ranker.join();
+    m_rankedInBackground.clear();
 }
 
 const std::vector<int>& Dataset::sortedRows()
@@ -1370,43 +1387,50 @@ void Dataset::buildView(bool keepCurrentRecord)
     const bool filtering = m_filtered && m_filterExpression && m_filterExpression->root();
     const int matchField = m_textMatch ? fieldIndex(m_textMatchField) : -1;
     const Column* matchColumn = matchField >= 0 ? m_columns[size_t(matchField)].get() : nullptr;
-    const auto passes = [&](int p) {
-        if (m_deleted[size_t(p)])
-            return false;
-        if (m_textMatch) {
+    std::vector<uint8_t> passed;
+    if (m_textMatch || filtering) {
+        passed.assign(static_cast<size_t>(m_physicalRows), 1);
+        if (m_textMatch && matchColumn && matchColumn->isText()) {
+            // The rows are tested in stored order, which reads the texts front to back; a long list
+            // is shared between two threads. The matcher and the column are only read.
+            const auto match = [&](int from, int to) {
+                for (int p = from; p < to; ++p) {
+                    passed[size_t(p)] = !matchColumn->isNullAt(p) && m_textMatch->matches(matchColumn->textAt(p));
+                }
+            };
+            constexpr int Parallel = 100000;
+            if (m_physicalRows >= Parallel) {
+                std::thread helper(match, m_physicalRows / 2, m_physicalRows);
+                match(0, m_physicalRows / 2);
+                helper.join();
+            } else {
+                match(0, m_physicalRows);
+            }
+        } else if (m_textMatch) {
             // A field the rows lack matches nothing, as an unknown column fails the query.
-            if (!matchColumn || matchColumn->isNullAt(p))
-                return false;
-            if (matchColumn->isText()) {
-                if (!m_textMatch->matches(matchColumn->textAt(p)))
-                    return false;
-            } else if (!m_textMatch->matches(storedValue(p, matchField).toString())) {
-                return false;
+            for (int p = 0; p < m_physicalRows; ++p) {
+                passed[size_t(p)] = matchColumn && !matchColumn->isNullAt(p)
+                    && m_textMatch->matches(storedValue(p, matchField).toString());
             }
         }
-        return !filtering || rowPasses(p);
-    };
+        if (filtering) {
+            for (int p = 0; p < m_physicalRows; ++p) {
+                if (passed[size_t(p)] && !m_deleted[size_t(p)])
+                    passed[size_t(p)] = rowPasses(p);
+            }
+        }
+    }
+    const auto passes = [&](int p) { return !m_deleted[size_t(p)] && (passed.empty() || passed[size_t(p)]); };
     if (!m_sortFields.empty()) {
         const std::vector<int>& sorted = sortedRows();
-        if (!m_textMatch && !filtering) {
+        if (passed.empty())
             m_view.reserve(sorted.size());
-            for (const int p : sorted) {
-                if (!m_deleted[size_t(p)])
-                    m_view.push_back(p);
-            }
-        } else {
-            // The rows are tested in stored order, which reads the texts front to back, and then
-            // taken in the sorted order.
-            std::vector<uint8_t> passed(static_cast<size_t>(m_physicalRows));
-            for (int p = 0; p < m_physicalRows; ++p)
-                passed[size_t(p)] = passes(p) ? 1 : 0;
-            for (const int p : sorted) {
-                if (passed[size_t(p)])
-                    m_view.push_back(p);
-            }
+        for (const int p : sorted) {
+            if (passes(p))
+                m_view.push_back(p);
         }
     } else {
-        if (!m_textMatch && !filtering)
+        if (passed.empty())
             m_view.reserve(size_t(m_physicalRows));
         for (int p = 0; p < m_physicalRows; ++p) {
             if (passes(p))

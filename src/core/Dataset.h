@@ -196,6 +196,7 @@ private:
     /// A value was set in the row being inserted, beyond its master link.
     bool insertWrittenInto() const;
     void rankInBackground();
+    void takeRanks();
     void stopRanking();
     bool rowPasses(int physical) const;
     bool nodePasses(const FilterExpression::Node* node, int physical) const;
@@ -240,8 +241,11 @@ private:
     std::vector<std::vector<quint32>> m_rankKeys; // per field: the row's place in that field's order
     bool m_sortKeysInBackground = false;
     std::thread m_ranker;
+    std::vector<std::pair<int, std::vector<quint32>>> m_rankedInBackground; // the ranker's, until joined
     std::atomic<bool> m_stopRanking { false };
-    quint64 m_rankGeneration = 0; // a ranking started before the rows last changed is dropped
+    quint64 m_rankGeneration = 0; // counts the changes of the rows
+    quint64 m_rankerGeneration = 0; // the rows the ranker ranks; its keys are dropped when stale
+    quint64 m_rankings = 0; // rankings started
     QString m_textMatchField;
     QString m_textMatchPattern;
     std::unique_ptr<LikePattern> m_textMatch;
