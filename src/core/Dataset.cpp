@@ -1421,23 +1421,21 @@ void Dataset::buildView(bool keepCurrentRecord)
         }
     }
     const auto passes = [&](int p) { return !m_deleted[size_t(p)] && (passed.empty() || passed[size_t(p)]); };
+    m_view.reserve(size_t(m_physicalRows));
     if (!m_sortFields.empty()) {
-        const std::vector<int>& sorted = sortedRows();
-        if (passed.empty())
-            m_view.reserve(sorted.size());
-        for (const int p : sorted) {
+        for (const int p : sortedRows()) {
             if (passes(p))
                 m_view.push_back(p);
         }
     } else {
-        if (passed.empty())
-            m_view.reserve(size_t(m_physicalRows));
         for (int p = 0; p < m_physicalRows; ++p) {
             if (passes(p))
                 m_view.push_back(p);
         }
     }
-    m_view.shrink_to_fit();
+    // A view much smaller than the rows gives the room back.
+    if (m_view.capacity() > 2 * m_view.size() + 4096)
+        m_view.shrink_to_fit();
     if (keepCurrentRecord) {
         m_current = -1;
         if (currentPhysical >= 0) {

@@ -5,6 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 char32_t foldChar(char32_t c)
@@ -156,6 +162,11 @@ void LikePattern::detectShape()
         run.push_back(char16_t(c));
     }
     m_run = std::move(run);
+    // Every unit that folds to the run's first character, for the search of a run's start.
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (unitFoldTable()[u] == m_run[0] && !QChar::isSurrogate(u))
+            m_firstUnits.push_back(char16_t(u));
+    }
     m_shape
         = leadingAny ? (trailingAny ? Shape::Contains : Shape::Suffix) : (trailingAny ? Shape::Prefix : Shape::Equal);
 }
@@ -211,8 +222,30 @@ bool LikePattern::matches(QStringView text) const
     case Shape::Suffix:
         return runAt(n - m);
     case Shape::Contains: {
+        const size_t last = n - m; // the last place the run can start
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (m_firstUnits.size() <= 4) {
+            // Eight units at a time are compared with every unit that folds to the run's first.
+            __m128i wanted[4];
+            for (size_t k = 0; k < 4; ++k)
+                wanted[k] = _mm_set1_epi16(short(m_firstUnits[std::min(k, m_firstUnits.size() - 1)]));
+            for (; i + 8 <= n && i <= last; i += 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+                const __m128i hits
+                    = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wanted[0]), _mm_cmpeq_epi16(units, wanted[1])),
+                                   _mm_or_si128(_mm_cmpeq_epi16(units, wanted[2]), _mm_cmpeq_epi16(units, wanted[3])));
+                // A unit is two bytes of the mask: its low byte's bit stands for it.
+                for (unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u; mask; mask &= mask - 1) {
+                    const size_t at = i + size_t(__builtin_ctz(mask)) / 2;
+                    if (at <= last && runAt(at))
+                        return true;
+                }
+            }
+        }
+#endif
         const char16_t first = run[0];
-        for (size_t i = 0; i + m <= n; ++i) {
+        for (; i <= last; ++i) {
             if (fold[t[i]] == first && runAt(i))
                 return true;
         }

@@ -38,6 +38,7 @@ private:
     std::vector<Token> m_tokens;
     Shape m_shape = Shape::General;
     std::u16string m_run;
+    std::u16string m_firstUnits; // the units that fold to m_run's first
 };
 
 /// Case-insensitive LIKE of text against pattern; a convenience over LikePattern.
