@@ -26,6 +26,7 @@ private slots:
     void sortKeepsTheCurrentRecord();
     void sortOrders_data();
     void sortOrders();
+    void numbersBeyondFourBytesKeepTheirValue();
     void masterDetailFollowsBeforeMasterNotifies();
     void editPostWritesAtOnce();
     void appendReadsBackKeyAndDefaults();
@@ -200,6 +201,39 @@ void TestDataset::sortOrders()
     for (int row = 0; row < d.rowCount(); ++row)
         found << d.value(row, d.fieldIndex("Number")).toInt();
     QCOMPARE(found, numbers);
+}
+
+void TestDataset::numbersBeyondFourBytesKeepTheirValue()
+{
+    // Numbers are held in four bytes until one does not fit; the rows read before it keep theirs.
+    TestSupport::execSql(m_file, "DELETE FROM Диски");
+    const QList<qint64> numbers { 7, 2147483647, -2147483648LL, 2147483648LL, -5000000000000LL, 12 };
+    for (const qint64 number : numbers)
+        TestSupport::execSql(m_file, "INSERT INTO Диски (Number, Title, Home) VALUES (?, 'x', 1)", { number });
+    Dataset d(m_db, "DiskTable");
+    d.setTable("Диски");
+    QVERIFY(d.open());
+    const auto stored = [&] {
+        QList<qint64> out;
+        for (int row = 0; row < d.rowCount(); ++row)
+            out << d.value(row, d.fieldIndex("Number")).toLongLong();
+        return out;
+    };
+    QCOMPARE(stored(), numbers);
+    QVERIFY(d.setSort("Number"));
+    QCOMPARE(stored(), (QList<qint64> { -5000000000000LL, -2147483648LL, 7, 12, 2147483647, 2147483648LL }));
+
+    // A list of small numbers that gets a big one by an edit.
+    TestSupport::execSql(m_file, "DELETE FROM Диски WHERE Number < -2147483648 OR Number > 2147483647");
+    QVERIFY(d.reopen());
+    QVERIFY(d.locate("Number", 12));
+    QVERIFY(d.edit());
+    QVERIFY(d.setValue("Number", 9000000000LL));
+    QVERIFY(d.post());
+    QCOMPARE(d.value("Number").toLongLong(), 9000000000LL);
+    QVERIFY(d.locate("Number", 7));
+    QVERIFY(d.setSort("Number DESC"));
+    QCOMPARE(stored(), (QList<qint64> { 9000000000LL, 2147483647, 7, -2147483648LL }));
 }
 
 void TestDataset::masterDetailFollowsBeforeMasterNotifies()

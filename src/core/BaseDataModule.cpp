@@ -189,6 +189,7 @@ void BaseDataModule::takeReadLists()
         ok = ok && datasets[i]->adoptRead(results[i], &error);
     }
     ok = ok && m_movieTable->open(&error);
+    Dataset::giveBackFreedMemory();
     emit listsRead(ok, error);
 }
 

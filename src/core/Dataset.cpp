@@ -6,6 +6,10 @@
 #include "LikeMatcher.h"
 
 #include <QDateTime>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <QHash>
 
 #include <algorithm>
@@ -141,16 +145,56 @@ template <typename T> bool compareBy(FilterExpression::Op op, const T& a, const 
 
 namespace {
 std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount);
-// Folded copy of a text column's arena, with the same offsets: lower case, and "ё" beside "е" as a
-// Russian reader expects rather than after "я".
-void foldSortKeys(const Dataset::Column& col, size_t from, size_t to, std::vector<char16_t>& keys);
+} // namespace
+
+namespace {
+/// Whole numbers of a column: four bytes each while every value fits, eight once one does not.
+/// Keys and numbers of a catalogue fit, and they are most of a big list's bytes.
+class IntValues
+{
+public:
+    void push_back(qint64 v)
+    {
+        if (!m_isWide && !fits(v))
+            widen();
+        if (m_isWide)
+            m_wide.push_back(v);
+        else
+            m_narrow.push_back(qint32(v));
+    }
+    void set(size_t i, qint64 v)
+    {
+        if (!m_isWide && !fits(v))
+            widen();
+        if (m_isWide)
+            m_wide[i] = v;
+        else
+            m_narrow[i] = qint32(v);
+    }
+    qint64 operator[](size_t i) const { return m_isWide ? m_wide[i] : qint64(m_narrow[i]); }
+
+private:
+    static bool fits(qint64 v)
+    {
+        return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    }
+    void widen()
+    {
+        m_wide.assign(m_narrow.begin(), m_narrow.end());
+        m_narrow = {};
+        m_isWide = true;
+    }
+    std::vector<qint32> m_narrow;
+    std::vector<qint64> m_wide;
+    bool m_isWide = false;
+};
 } // namespace
 
 struct Dataset::Column
 {
     FieldType type;
     bool lazy = false; // memo read on demand
-    std::vector<qint64> ints;
+    IntValues ints;
     std::vector<double> reals;
     std::vector<char16_t> chars;
     std::vector<quint32> start;
@@ -204,27 +248,6 @@ struct Dataset::Column
         return nulls[size_t(row)] != 0;
     }
 };
-
-namespace {
-void foldSortKeys(const Dataset::Column& col, size_t from, size_t to, std::vector<char16_t>& keys)
-{
-    for (size_t i = from; i < to; ++i) {
-        char16_t c = col.chars[i];
-        // Latin and Russian letters fold inline; the rest asks Unicode.
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + 0x20);
-        } else if (c >= 0x410 && c <= 0x42F) {
-            c = char16_t(c + 0x20);
-        } else if (c == u'Ё' || c == u'ё') {
-            c = u'е';
-        } else if (!QChar::isSurrogate(c) && !(c >= 0x430 && c <= 0x44F)) {
-            c = QChar::toCaseFolded(c);
-        }
-        keys[i] = c;
-    }
-}
-} // namespace
 
 Dataset::Dataset(Database* db, const QString& name, QObject* parent)
     : QObject(parent)
@@ -1012,15 +1035,49 @@ bool Dataset::nodePasses(const FilterExpression::Node* node, int physical) const
 
 namespace {
 
+// How sorting folds each UTF-16 unit: lower case, and "ё" beside "е" as a Russian reader expects
+// rather than after "я"; surrogates stay as they are.
+const char16_t* sortFoldTable()
+{
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000);
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            char16_t f = char16_t(c);
+            if (c == U'Ё' || c == U'ё')
+                f = u'е';
+            else if (!QChar::isSurrogate(c))
+                f = char16_t(QChar::toCaseFolded(c));
+            t[c] = f;
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 // Twelve folded characters packed big-end first, so that comparing the three words compares the
 // prefixes as text.
 void packPrefix(const char16_t* chars, quint32 len, quint64 key[3])
 {
+    const char16_t* fold = sortFoldTable();
     key[0] = key[1] = key[2] = 0;
     for (quint32 c = 0; c < 12; ++c) {
-        const quint64 unit = c < len ? quint64(chars[c]) : 0;
+        const quint64 unit = c < len ? quint64(fold[chars[c]]) : 0;
         key[c / 4] |= unit << (48 - 16 * (c % 4));
     }
+}
+
+// The texts compared as sorting folds them.
+int compareFolded(QStringView a, QStringView b)
+{
+    const char16_t* fold = sortFoldTable();
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold[a.utf16()[i]];
+        const char16_t y = fold[b.utf16()[i]];
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace
@@ -1037,7 +1094,7 @@ struct UniqueText
 /// Sorts distinct texts by their folded characters, then by the characters themselves. Twelve
 /// folded characters at a time: the texts whose keys tie are packed again from the next twelve
 /// and sorted among themselves, so that comparisons stay on contiguous keys.
-void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& col, const std::vector<char16_t>& folded)
+void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& col)
 {
     const auto lengthOf = [&col](const UniqueText& u) { return col.length[size_t(u.row)]; };
     const auto keyLess = [](const UniqueText& x, const UniqueText& y) {
@@ -1061,7 +1118,7 @@ void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& co
         if (run.offset > 0) {
             for (auto it = first; it != last; ++it) {
                 const quint32 len = lengthOf(*it);
-                packPrefix(folded.data() + col.start[size_t(it->row)] + std::min(len, run.offset),
+                packPrefix(col.chars.data() + col.start[size_t(it->row)] + std::min(len, run.offset),
                            len > run.offset ? len - run.offset : 0, it->key);
             }
         }
@@ -1099,7 +1156,6 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
     // is 0), so that sorting compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …),
     // so the distinct texts are found first. Two threads share the work by the texts' hashes: each
     // finds and sorts the texts of its half, and the two sorted halves are merged.
-    std::vector<char16_t> folded(col.chars.size());
     const auto textOf = [&col](int row) {
         const quint32 len = col.length[size_t(row)];
         return std::u16string_view(len ? col.chars.data() + col.start[size_t(row)] : nullptr, len);
@@ -1136,7 +1192,7 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
             }
             if (!id) {
                 UniqueText u;
-                packPrefix(folded.data() + col.start[size_t(row)], quint32(text.size()), u.key);
+                packPrefix(text.data(), quint32(text.size()), u.key);
                 u.row = row;
                 u.id = quint32(mine.size());
                 mine.push_back(u);
@@ -1146,7 +1202,7 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
             ids[size_t(row)] = id | (part ? PartBit : 0);
         }
         table = {};
-        sortUniqueTexts(mine, col, folded);
+        sortUniqueTexts(mine, col);
     };
     const auto hashRows = [&](int from, int to) {
         for (int row = from; row < to; ++row) {
@@ -1155,12 +1211,7 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
         }
     };
     {
-        const size_t half = folded.size() / 2;
-        std::thread helper([&] {
-            foldSortKeys(col, half, folded.size(), folded);
-            hashRows(rowCount / 2, rowCount);
-        });
-        foldSortKeys(col, 0, half, folded);
+        std::thread helper(hashRows, rowCount / 2, rowCount);
         hashRows(0, rowCount / 2);
         helper.join();
     }
@@ -1177,11 +1228,7 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
             if (x.key[k] != y.key[k])
                 return x.key[k] < y.key[k];
         }
-        const quint32 lx = col.length[size_t(x.row)];
-        const quint32 ly = col.length[size_t(y.row)];
-        const std::u16string_view fx(folded.data() + col.start[size_t(x.row)], lx);
-        const std::u16string_view fy(folded.data() + col.start[size_t(y.row)], ly);
-        const int c = fx.compare(fy);
+        const int c = compareFolded(col.textAt(x.row), col.textAt(y.row));
         if (c != 0)
             return c < 0;
         return col.textAt(x.row).compare(col.textAt(y.row), Qt::CaseSensitive) < 0;
@@ -1189,7 +1236,7 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
     // The keys of a sorted half were packed again where texts tied: the merge packs its own.
     for (auto& half : uniques) {
         for (UniqueText& u : half)
-            packPrefix(folded.data() + col.start[size_t(u.row)], col.length[size_t(u.row)], u.key);
+            packPrefix(col.chars.data() + col.start[size_t(u.row)], col.length[size_t(u.row)], u.key);
     }
     std::vector<quint32> rankOf[2]
         = { std::vector<quint32>(uniques[0].size()), std::vector<quint32>(uniques[1].size()) };
@@ -1262,8 +1309,11 @@ const std::vector<quint32>& Dataset::rankKeys(int field)
         takeRanks();
     }
     std::vector<quint32>& ranks = m_rankKeys[size_t(field)];
-    if (ranks.empty() && m_physicalRows > 0)
+    if (ranks.empty() && m_physicalRows > 0) {
         ranks = columnRanks(*m_columns[size_t(field)], m_physicalRows);
+        if (m_physicalRows >= 100000)
+            giveBackFreedMemory();
+    }
     return ranks;
 }
 
@@ -1304,6 +1354,15 @@ void Dataset::rankInBackground()
     });
 }
 
+void Dataset::giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    // Reading and ranking a big list frees tens of megabytes in the threads' own heaps, which the
+    // allocator would otherwise keep.
+    malloc_trim(0);
+#endif
+}
+
 void Dataset::takeRanks()
 {
     // Keys made from rows that changed since are dropped.
@@ -1316,6 +1375,7 @@ void Dataset::takeRanks()
         }
     }
     m_rankedInBackground.clear();
+    giveBackFreedMemory();
 }
 
 void Dataset::stopRanking()
@@ -1592,7 +1652,7 @@ void Dataset::storeValue(int physical, int index, const QVariant& value)
         }
     } else if (col.isNumeric()) {
         col.nulls[size_t(physical)] = null ? 1 : 0;
-        col.ints[size_t(physical)] = null ? 0 : value.toLongLong();
+        col.ints.set(size_t(physical), null ? 0 : value.toLongLong());
     } else {
         col.nulls[size_t(physical)] = null ? 1 : 0;
         col.reals[size_t(physical)] = null ? 0 : value.toDouble();

@@ -168,6 +168,8 @@ public:
     /// After each open the sort keys of the shown fields are computed in a worker thread, so that a
     /// title click on a big list finds them ready. Only for a dataset that is never edited.
     void setSortKeysInBackground(bool enabled) { m_sortKeysInBackground = enabled; }
+    /// Returns memory freed by big reads and rankings to the system.
+    static void giveBackFreedMemory();
     bool scrollNotifications() const { return m_scrollNotifications; }
 
 signals:
