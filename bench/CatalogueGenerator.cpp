@@ -152,7 +152,9 @@ bool generateCatalogue(const QString& folder, const GeneratorOptions& options, Q
                 return false;
         }
     }
-    return db.commit(error);
+    // Indexed as the program leaves a catalogue it has opened once: the benchmarks time the daily
+    // open, not the first one after an upgrade.
+    return db.commit(error) && Catalogue::ensureBookkeeping(db, error);
 }
 
 double peakMemoryMiB()

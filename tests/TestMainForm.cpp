@@ -696,8 +696,9 @@ void TestMainForm::windowIsLiveWhileListsAreRead()
     QVERIFY(!form->isStarted());
     // The window is up, says what it does and takes no command meanwhile.
     QVERIFY(form->isVisible());
-    QVERIFY(form->findChild<QProgressBar*>("OpenProgress")->isVisible());
-    QCOMPARE(form->findChild<QLabel*>("BaseStatusPane")->text(), QStringLiteral("Чтение каталога..."));
+    auto* progress = form->findChild<QProgressBar*>("OpenProgress");
+    QVERIFY(progress->isVisible());
+    QVERIFY2(progress->text().startsWith(QStringLiteral("Чтение каталога...")), qPrintable(progress->text()));
     QVERIFY(!form->menuBar()->isEnabled());
     for (QToolBar* bar : form->findChildren<QToolBar*>())
         QVERIFY2(!bar->isEnabled(), qPrintable(bar->objectName()));
@@ -706,8 +707,7 @@ void TestMainForm::windowIsLiveWhileListsAreRead()
     QVERIFY(m_messages.texts().isEmpty());
 
     QTRY_VERIFY_WITH_TIMEOUT(form->isStarted(), 10000);
-    QVERIFY(!form->findChild<QProgressBar*>("OpenProgress")->isVisible());
-    QVERIFY(form->findChild<QLabel*>("BaseStatusPane")->text().isEmpty());
+    QVERIFY(!progress->isVisible());
     QVERIFY(form->menuBar()->isEnabled());
     QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2000 из 2000"));
     QCOMPARE(app->dataModule()->conQuery()->rowCount(), 200000);

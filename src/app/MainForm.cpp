@@ -541,8 +541,9 @@ void MainForm::buildStatusBar()
     statusBar()->addWidget(m_baseStatusPane, 1);
     m_openProgress = new QProgressBar(this);
     m_openProgress->setObjectName(QStringLiteral("OpenProgress"));
-    m_openProgress->setMaximumWidth(160);
-    m_openProgress->setTextVisible(false);
+    // The bar says what it counts: the first pane shows the hints of the control under the mouse.
+    m_openProgress->setMinimumWidth(220);
+    m_openProgress->setAlignment(Qt::AlignCenter);
     m_openProgress->setVisible(false);
     m_openProgressTimer = new QTimer(this);
     m_openProgressTimer->setInterval(100);
@@ -727,25 +728,20 @@ void MainForm::setOpening(bool opening)
         bar->setEnabled(!opening);
     m_openProgress->setVisible(opening);
     if (opening) {
-        m_openProgress->setRange(0, 0);
-        m_baseStatusPane->setText(OpeningText);
+        m_openProgress->setRange(0, 100);
+        m_openProgress->setValue(0);
+        m_openProgress->setFormat(OpeningText + QStringLiteral(" %p%"));
         m_openProgressTimer->start();
     } else {
         m_openProgressTimer->stop();
-        if (m_baseStatusPane->text() == OpeningText)
-            m_baseStatusPane->clear();
     }
 }
 
 void MainForm::showOpenProgress()
 {
+    // Until the reader has counted the rows the bar stays at its start.
     const double share = m_model->listReadProgress();
-    if (share < 0) {
-        m_openProgress->setRange(0, 0);
-        return;
-    }
-    m_openProgress->setRange(0, 100);
-    m_openProgress->setValue(int(share * 100));
+    m_openProgress->setValue(share < 0 ? 0 : int(share * 100));
 }
 
 bool MainForm::openDatabase()
