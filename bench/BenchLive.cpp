@@ -3,9 +3,9 @@
 // temporary folder and measured in a child process of its own, so that its peak memory is its own.
 // Prints `items measure value` lines: the first paint and both lists shown after start, the sqlite3
 // shell reading the same rows, quick searches on the contents page (best of 3, from the search
-// timer's shot to the list repainted), clearing the search, a title-click sort, the
-// longest gap between the ticks of a 5 ms timer during each of them, and peak memory. Row counts and
-// where the time of a search went are written to stderr.
+// timer's shot to the list repainted), clearing the search (best of 3), the first title-click sort
+// on "Содержимое", the longest gap between the ticks of a 5 ms timer during each of them, and peak memory. Row counts
+// and where the time of a search went are written to stderr.
 
 #include "AppSettings.h"
 #include "Application.h"
@@ -202,10 +202,13 @@ void clickTitle(DataGrid* grid, int column)
 struct Timed
 {
     double best = -1;
+    double first = -1; ///< the first round: nothing of it was made by an earlier one
     double longestStall = 0; ///< the longest of all rounds
     void add(double ms, double stall)
     {
         best = best < 0 ? ms : std::min(best, ms);
+        if (first < 0)
+            first = ms;
         longestStall = std::max(longestStall, stall);
     }
 };
@@ -391,7 +394,8 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
                          qPrintable(contents->sort()));
         noteRepaint(paintsBefore, "sort_ms");
     }
-    print(items, "sort_ms", sort.best);
+    // The first click: later ones find the sort keys the first one made.
+    print(items, "sort_ms", sort.first);
     stalls.insert(QStringLiteral("sort"), sort.longestStall);
 
     double longest = 0;
