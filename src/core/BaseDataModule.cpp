@@ -148,9 +148,14 @@ bool BaseDataModule::beginOpenDatabase(const QString& fileName, QString* error)
     for (Dataset* dataset : readInBackground())
         dataset->close();
     std::vector<Dataset::ReadRequest> requests;
-    for (Dataset* dataset : readInBackground())
+    int contents = -1;
+    for (Dataset* dataset : readInBackground()) {
+        if (dataset == m_conQuery)
+            contents = int(requests.size());
         requests.push_back(dataset->readRequest());
-    m_listReader->start(fileName, requests,
+    }
+    // The contents list is most of the rows: it reads beside the rest.
+    m_listReader->start(fileName, requests, contents,
                         QStringLiteral("SELECT (SELECT COUNT(*) FROM Содержимое) + (SELECT COUNT(*) FROM Диски)"));
     return true;
 }

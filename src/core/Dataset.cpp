@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -1259,6 +1260,32 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
     return std::move(ranks);
 }
 
+/// Sorts by key, equal keys in their order: sixteen bits a pass, skipping the digits every key shares
+/// (the high ones of a catalogue's numbers), so a list of a million numbers takes a pass or two.
+void radixSort(std::vector<std::pair<quint64, int>>& values)
+{
+    if (values.size() < 2)
+        return;
+    quint64 differing = 0;
+    for (const auto& v : values)
+        differing |= v.first ^ values.front().first;
+    std::vector<std::pair<quint64, int>> buffer(values.size());
+    std::vector<size_t> count(0x10000);
+    for (int shift = 0; shift < 64; shift += 16) {
+        if (((differing >> shift) & 0xFFFF) == 0)
+            continue;
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto& v : values)
+            ++count[(v.first >> shift) & 0xFFFF];
+        size_t sum = 0;
+        for (size_t& c : count)
+            sum += std::exchange(c, sum);
+        for (const auto& v : values)
+            buffer[count[(v.first >> shift) & 0xFFFF]++] = v;
+        values.swap(buffer);
+    }
+}
+
 /// The place of each row's value in the column's order, from 1 (a Null is 0); equal values share it.
 /// Rows deleted meanwhile keep a place, which sorting never reads.
 std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount)
@@ -1287,7 +1314,7 @@ std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount)
         }
         values.emplace_back(key, row);
     }
-    std::sort(values.begin(), values.end());
+    radixSort(values);
     quint32 rank = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         if (i == 0 || values[i].first != values[i - 1].first)

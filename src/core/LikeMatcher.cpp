@@ -348,7 +348,8 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
     }
-    sqlite3_result_int(ctx, pattern->matches(valueText16(textValue)) ? 1 : 0);
+    // The lists read everything with "%": the text is not even converted then.
+    sqlite3_result_int(ctx, pattern->matchesEverything() || pattern->matches(valueText16(textValue)) ? 1 : 0);
 }
 
 } // namespace

@@ -17,6 +17,8 @@ class LikePattern
 public:
     explicit LikePattern(QStringView pattern);
     bool matches(QStringView text) const;
+    /// "%": every text matches, so a caller need not even read it.
+    bool matchesEverything() const { return m_shape == Shape::Everything; }
     /// The general matcher, which matches() bypasses for the common shapes; kept callable so that
     /// the shortcut can be checked against it.
     bool matchesByTokens(QStringView text) const;

@@ -23,9 +23,11 @@ public:
     explicit ListReader(QObject* parent = nullptr);
     ~ListReader() override;
 
-    /// Starts reading the requests, in their order, on a new connection to fileName. countSql, when
-    /// given, is a query of one number run first: the rows the requests are expected to read.
-    void start(const QString& fileName, const std::vector<Dataset::ReadRequest>& requests,
+    /// Starts reading the requests on new connections to fileName: the request numbered alone
+    /// reads in a thread of its own, all others one after another in a second, so that one big
+    /// list does not wait for the rest. countSql, when given, is a query of one number run first:
+    /// the rows the requests are expected to read.
+    void start(const QString& fileName, const std::vector<Dataset::ReadRequest>& requests, int alone = -1,
                const QString& countSql = QString());
     /// Stops a read under way and waits for its thread.
     void cancel();
@@ -44,11 +46,13 @@ signals:
 private:
     void join();
 
-    std::thread m_thread;
+    std::thread m_threads[2];
+    std::atomic<int> m_runningThreads { 0 };
     std::atomic<bool> m_cancel { false };
     std::atomic<qint64> m_rowsRead { 0 };
     std::atomic<qint64> m_rowsExpected { 0 };
-    std::vector<std::shared_ptr<Dataset::ReadResult>> m_results;
+    std::vector<std::shared_ptr<Dataset::ReadResult>> m_results; // written by the threads, each its own
+    QString m_errors[2];
     QString m_error;
     bool m_running = false;
     quint64 m_generation = 0;
