@@ -251,6 +251,7 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
     std::fprintf(stderr, "%d: %d disks, %d items shown\n", items, disks->rowCount(), allItems);
     print(items, "first_paint_ms", paints.firstPaintMs() - double(startNs) / 1e6);
     print(items, "lists_shown_ms", listsShown);
+    std::fprintf(stderr, "%d: peak memory %.0f MiB once the lists are shown\n", items, peakMemoryMiB());
 
     const QString file = folder + QStringLiteral("/KVRBase.kvd");
     const double shellStart = shell(file, QStringLiteral("SELECT 1;"));
@@ -363,6 +364,7 @@ int measureOne(int argc, char* argv[], int items, const QString& folder)
         stalls.insert(QString::fromLatin1(word.operation), search.longestStall);
     }
     print(items, "clear_ms", clear.best);
+    std::fprintf(stderr, "%d: peak memory %.0f MiB after the searches\n", items, peakMemoryMiB());
     stalls.insert(QStringLiteral("clear"), clear.longestStall);
 
     // A title click on "Содержимое": each round starts from the list sorted by another column, so
