@@ -1260,28 +1260,23 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
     return std::move(ranks);
 }
 
-/// Sorts by key, equal keys in their order: sixteen bits a pass, skipping the digits every key shares
-/// (the high ones of a catalogue's numbers), so a list of a million numbers takes a pass or two.
-void radixSort(std::vector<std::pair<quint64, int>>& values)
+/// Sorts by the bits of mask, sixteen a pass (the passes mask leaves out are skipped), equal values
+/// in their order.
+void radixSort(std::vector<quint64>& values, quint64 mask)
 {
-    if (values.size() < 2)
-        return;
-    quint64 differing = 0;
-    for (const auto& v : values)
-        differing |= v.first ^ values.front().first;
-    std::vector<std::pair<quint64, int>> buffer(values.size());
+    std::vector<quint64> buffer(values.size());
     std::vector<size_t> count(0x10000);
     for (int shift = 0; shift < 64; shift += 16) {
-        if (((differing >> shift) & 0xFFFF) == 0)
+        if (((mask >> shift) & 0xFFFF) == 0)
             continue;
         std::fill(count.begin(), count.end(), 0);
-        for (const auto& v : values)
-            ++count[(v.first >> shift) & 0xFFFF];
+        for (const quint64 v : values)
+            ++count[(v >> shift) & 0xFFFF];
         size_t sum = 0;
         for (size_t& c : count)
             sum += std::exchange(c, sum);
-        for (const auto& v : values)
-            buffer[count[(v.first >> shift) & 0xFFFF]++] = v;
+        for (const quint64 v : values)
+            buffer[count[(v >> shift) & 0xFFFF]++] = v;
         values.swap(buffer);
     }
 }
@@ -1295,31 +1290,69 @@ std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount)
     std::vector<quint32> ranks(size_t(rowCount), 0);
     if (col.lazy)
         return ranks;
-    // Numbers by value (a yes/no by its truth).
-    std::vector<std::pair<quint64, int>> values;
-    values.reserve(size_t(rowCount));
-    for (int row = 0; row < rowCount; ++row) {
-        if (col.isNullAt(row))
-            continue;
-        quint64 key = 0;
+    // Numbers by value (a yes/no by its truth), as keys whose unsigned order is the values' order.
+    const auto keyOf = [&col](int row) {
         if (col.isNumeric()) {
             const qint64 v
                 = col.type == Dataset::FieldType::Bool ? (col.ints[size_t(row)] != 0) : col.ints[size_t(row)];
-            key = quint64(v) ^ (quint64(1) << 63);
-        } else {
-            quint64 bits;
-            const double v = col.reals[size_t(row)];
-            std::memcpy(&bits, &v, sizeof bits);
-            key = (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
+            return quint64(v) ^ (quint64(1) << 63);
         }
-        values.emplace_back(key, row);
+        quint64 bits;
+        const double v = col.reals[size_t(row)];
+        std::memcpy(&bits, &v, sizeof bits);
+        return (bits & (quint64(1) << 63)) ? ~bits : bits | (quint64(1) << 63);
+    };
+    bool any = false;
+    quint64 first = 0;
+    quint64 differing = 0; // the bits in which the keys differ
+    for (int row = 0; row < rowCount; ++row) {
+        if (col.isNullAt(row))
+            continue;
+        const quint64 key = keyOf(row);
+        if (!any)
+            first = key;
+        any = true;
+        differing |= key ^ first;
     }
-    radixSort(values);
+    if (!any)
+        return ranks;
+    // Where the keys differ in their low half only (a catalogue's numbers), each entry is that half
+    // beside the row in one word; else a word for the key and one for the row.
+    const bool packed = (differing >> 32) == 0;
+    std::vector<quint64> entries;
+    std::vector<quint64> keys;
+    for (int row = 0; row < rowCount; ++row) {
+        if (col.isNullAt(row))
+            continue;
+        const quint64 key = keyOf(row);
+        if (packed) {
+            entries.push_back((key << 32) | quint32(row));
+        } else {
+            entries.push_back(quint64(entries.size()));
+            keys.push_back(key);
+        }
+    }
     quint32 rank = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i == 0 || values[i].first != values[i - 1].first)
+    if (packed) {
+        radixSort(entries, differing << 32);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i == 0 || (entries[i] >> 32) != (entries[i - 1] >> 32))
+                ++rank;
+            ranks[size_t(quint32(entries[i]))] = rank;
+        }
+        return ranks;
+    }
+    std::vector<int> rows;
+    rows.reserve(keys.size());
+    for (int row = 0; row < rowCount; ++row) {
+        if (!col.isNullAt(row))
+            rows.push_back(row);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&keys](quint64 x, quint64 y) { return keys[x] < keys[y]; });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i == 0 || keys[entries[i]] != keys[entries[i - 1]])
             ++rank;
-        ranks[size_t(values[i].second)] = rank;
+        ranks[size_t(rows[entries[i]])] = rank;
     }
     return ranks;
 }
