@@ -37,6 +37,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int ItemsPerDisk = 50;
@@ -490,6 +492,8 @@ int main(int argc, char* argv[])
         }
         std::fprintf(stderr, "%d: generated %d disks x %d items in %.1f s\n", items, disks, ItemsPerDisk,
                      timer.elapsed() / 1000.0);
+        // Written without syncs: the file goes to the disk now, not during the measured open.
+        ::sync();
         results.append({ items, runChild(items, folder) });
     }
     for (const auto& [items, values] : results) {

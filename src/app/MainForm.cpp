@@ -695,7 +695,9 @@ void MainForm::formShow()
 {
     m_model->setRelocateKey(0);
     // The lists of a big catalogue take a while: the window shows their progress meanwhile and
-    // takes no commands until they are in.
+    // takes no commands until they are in. Its first picture comes before the reading threads,
+    // which would otherwise share the processor with it.
+    repaint();
     QString error;
     if (!m_model->beginOpen(!m_settings->hasWasRun(), &error)) {
         m_lastOpenError = error;
