@@ -671,7 +671,7 @@ void TestMainForm::makeBigCatalogue()
                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                          "INSERT INTO Диски (Number, Title, Home) SELECT i, 'Диск ' || i, 1 FROM n");
     TestSupport::execSql(file,
-                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
                          "INSERT INTO Содержимое (LinkKey, Content) SELECT 1 + i % 2000, 'Файл ' || i FROM n");
     QSettings raw(m_ini, QSettings::IniFormat);
     raw.setValue("SoftWare/Orbelt/Diskarium/WasRun", 1);
@@ -710,7 +710,7 @@ void TestMainForm::windowIsLiveWhileListsAreRead()
     QVERIFY(!progress->isVisible());
     QVERIFY(form->menuBar()->isEnabled());
     QCOMPARE(form->findChild<QLabel*>("NumStatus")->text(), QStringLiteral("2000 из 2000"));
-    QCOMPARE(app->dataModule()->conQuery()->rowCount(), 200000);
+    QCOMPARE(app->dataModule()->conQuery()->rowCount(), 400000);
     QVERIFY(form->action("NewButton")->isEnabled());
     QVERIFY(form->findChild<QMenu*>("ExportItem")->menuAction()->isEnabled());
     QVERIFY(m_messages.texts().isEmpty());
