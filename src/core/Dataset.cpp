@@ -145,7 +145,7 @@ template <typename T> bool compareBy(FilterExpression::Op op, const T& a, const 
 } // namespace
 
 namespace {
-std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount);
+std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount, const std::atomic<bool>* stop = nullptr);
 } // namespace
 
 namespace {
@@ -1151,7 +1151,7 @@ void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& co
 
 namespace {
 
-std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
+std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount, const std::atomic<bool>* stop)
 {
     // Each distinct text gets its place in the sorted order of the distinct texts (from 1; a Null
     // is 0), so that sorting compares integers. Lists hold many repeated names (VIDEO_TS, CD1 …),
@@ -1216,12 +1216,17 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount)
         hashRows(0, rowCount / 2);
         helper.join();
     }
+    // A ranking in the background is stopped between its steps; it returns no keys then.
+    if (stop && *stop)
+        return {};
     {
         std::thread helper(findUniques, 1);
         findUniques(0);
         helper.join();
     }
     hashes = {};
+    if (stop && *stop)
+        return {};
 
     // The halves hold different texts: merging them by text gives every distinct text its rank.
     const auto textLess = [&](const UniqueText& x, const UniqueText& y) {
@@ -1283,10 +1288,10 @@ void radixSort(std::vector<quint64>& values, quint64 mask)
 
 /// The place of each row's value in the column's order, from 1 (a Null is 0); equal values share it.
 /// Rows deleted meanwhile keep a place, which sorting never reads.
-std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount)
+std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount, const std::atomic<bool>* stop)
 {
     if (col.isText())
-        return textRanks(col, rowCount);
+        return textRanks(col, rowCount, stop);
     std::vector<quint32> ranks(size_t(rowCount), 0);
     if (col.lazy)
         return ranks;
@@ -1397,9 +1402,10 @@ void Dataset::rankInBackground()
         // The columns are shared: a re-open meanwhile replaces the dataset's, not these. The keys
         // are read by the dataset's thread only after joining this one.
         for (const auto& job : jobs) {
+            std::vector<quint32> ranks = columnRanks(*job.second, rows, &m_stopRanking);
             if (m_stopRanking)
                 return;
-            m_rankedInBackground.emplace_back(job.first, columnRanks(*job.second, rows));
+            m_rankedInBackground.emplace_back(job.first, std::move(ranks));
         }
         QMetaObject::invokeMethod(
             this,
