@@ -168,17 +168,14 @@ MainForm::MainForm(CatalogueModel* model, AppSettings* settings, QWidget* parent
         m_movieCardTop = (screen->geometry().height() - 578) / 2;
     }
 
-    // The bars take commands again before the window brings their states up to date: enabling a
-    // menu bar enables its menus.
     connect(m_model, &CatalogueModel::opened, this, [this] {
-        m_openingEnded = m_formCreating && m_openProgressTimer->isActive();
-        if (m_openingEnded)
+        // The first showing's open ends here once its lists are read. Its bars take commands again
+        // before the window brings their states up to date: enabling a menu bar enables its menus.
+        const bool firstShowing = m_formCreating && m_openProgressTimer->isActive();
+        if (firstShowing)
             setOpening(false);
-    });
-    connect(m_model, &CatalogueModel::opened, this, &MainForm::catalogueOpened);
-    // The first showing's open ends here once its lists are read.
-    connect(m_model, &CatalogueModel::opened, this, [this] {
-        if (std::exchange(m_openingEnded, false))
+        catalogueOpened();
+        if (firstShowing)
             openFinished(true);
     });
     connect(m_model, &CatalogueModel::openFailed, this, [this](const QString& error) {

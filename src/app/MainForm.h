@@ -139,7 +139,6 @@ private:
     bool m_formCreating = true;
     bool m_shown = false;
     bool m_formShowPending = false;
-    bool m_openingEnded = false;
     QPointer<MovieForm> m_movieCard;
     int m_movieCardLeft = 0;
     int m_movieCardTop = 0;

@@ -19,12 +19,9 @@ BaseDataModule::BaseDataModule(QObject* parent)
     m_diskTypeTable = makeTable(QStringLiteral("DiskTypeTable"), Catalogue::DiskTypeTableName);
 
     m_diskQuery = new Dataset(&m_db, QStringLiteral("DiskQuery"), this);
-    m_diskQuery->setSql(diskQueryBaseLines());
-    m_diskQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
-    m_diskQuery->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
     m_conQuery = new Dataset(&m_db, QStringLiteral("ConQuery"), this);
-    m_conQuery->setSql(conQueryBaseLines());
-    m_conQuery->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
+    putBackBaseQuery(m_diskQuery);
+    putBackBaseQuery(m_conQuery);
     m_serviceQuery = new Dataset(&m_db, QStringLiteral("ServiceQuery"), this);
     // A title click on a big list finds its sort keys ready.
     m_diskQuery->setSortKeysInBackground(true);
@@ -145,11 +142,10 @@ bool BaseDataModule::beginOpenDatabase(const QString& fileName, QString* error)
     // contents of the current disk and its movie row follow once the lists are taken over. The
     // queries read the catalogue's own rows only: their values and the reader's LIKE are this
     // connection's.
-    for (Dataset* dataset : readInBackground())
-        dataset->close();
     std::vector<Dataset::ReadRequest> requests;
     int contents = -1;
     for (Dataset* dataset : readInBackground()) {
+        dataset->close();
         if (dataset == m_conQuery)
             contents = int(requests.size());
         requests.push_back(dataset->readRequest());
@@ -164,11 +160,6 @@ std::vector<Dataset*> BaseDataModule::readInBackground() const
 {
     // In the order of openDatabase() without the details (contents and movie rows).
     return { m_historyTable, m_diskTable, m_catTable, m_peopleTable, m_conQuery, m_diskQuery, m_diskTypeTable };
-}
-
-bool BaseDataModule::isReadingLists() const
-{
-    return m_listReader->isRunning();
 }
 
 qint64 BaseDataModule::listRowsRead() const
@@ -222,18 +213,31 @@ QVariant BaseDataModule::serviceScalar(const QString& sql, const QVariantList& p
     return result;
 }
 
+QStringList BaseDataModule::searchParameters(const Dataset* list) const
+{
+    if (list == m_diskQuery)
+        return { QStringLiteral("FindText"), QStringLiteral("FindNum") };
+    return { QStringLiteral("FindText") };
+}
+
 bool BaseDataModule::readsEverything(const Dataset* list) const
 {
-    const bool disks = list == m_diskQuery;
-    if (list->sql() != (disks ? diskQueryBaseLines() : conQueryBaseLines()))
+    if (list->sql() != (list == m_diskQuery ? diskQueryBaseLines() : conQueryBaseLines()))
         return false;
-    const QStringList parameters = disks ? QStringList { QStringLiteral("FindText"), QStringLiteral("FindNum") }
-                                         : QStringList { QStringLiteral("FindText") };
-    for (const QString& name : parameters) {
+    for (const QString& name : searchParameters(list)) {
         if (list->parameter(name) != QStringLiteral("%"))
             return false;
     }
     return true;
+}
+
+void BaseDataModule::putBackBaseQuery(Dataset* list)
+{
+    list->close();
+    list->setTextMatch(QString(), QString());
+    list->setSql(list == m_diskQuery ? diskQueryBaseLines() : conQueryBaseLines());
+    for (const QString& name : searchParameters(list))
+        list->setParameter(name, QStringLiteral("%"));
 }
 
 bool BaseDataModule::quickSearch(Dataset* list, const QString& pattern, QString* error)
@@ -259,12 +263,7 @@ bool BaseDataModule::resetSearch(QString* error)
             list->setTextMatch(QString(), QString());
             continue;
         }
-        list->close();
-        list->setTextMatch(QString(), QString());
-        list->setSql(list == m_diskQuery ? diskQueryBaseLines() : conQueryBaseLines());
-        list->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
-        if (list == m_diskQuery)
-            list->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
+        putBackBaseQuery(list);
         ok = ok && list->open(error);
     }
     return ok;
@@ -280,16 +279,10 @@ bool BaseDataModule::applySearch(const AdvancedSearch::Query& query, QString* er
     const bool otherShowsAll = other->isOpen() && readsEverything(other);
     searched->close();
     searched->setTextMatch(QString(), QString());
-    if (otherShowsAll) {
+    if (otherShowsAll)
         other->setTextMatch(QString(), QString());
-    } else {
-        other->close();
-        other->setTextMatch(QString(), QString());
-        other->setSql(contents ? diskQueryBaseLines() : conQueryBaseLines());
-        other->setParameter(QStringLiteral("FindText"), QStringLiteral("%"));
-        if (other == m_diskQuery)
-            other->setParameter(QStringLiteral("FindNum"), QStringLiteral("%"));
-    }
+    else
+        putBackBaseQuery(other);
     searched->setSql((contents ? conQueryBaseLines() : diskQueryBaseLines()) + query.extraLines);
     for (const auto& value : query.values)
         searched->setParameter(value.first, value.second);

@@ -37,8 +37,6 @@ public:
     /// dataset is open (or one failed). Returns false when the file fails to open; no listsRead()
     /// then.
     bool beginOpenDatabase(const QString& fileName, QString* error = nullptr);
-    /// The lists are being read in the background.
-    bool isReadingLists() const;
     /// Rows of the lists read so far and expected (0 while unknown).
     qint64 listRowsRead() const;
     qint64 listRowsExpected() const;
@@ -119,6 +117,10 @@ signals:
 private:
     bool connectFile(const QString& fileName, QString* error);
     void takeReadLists();
+    /// The parameters of a list's search: "FindText", and "FindNum" for the disk list.
+    QStringList searchParameters(const Dataset* list) const;
+    /// A closed list back to its four lines, every search parameter "%" and no quick search.
+    void putBackBaseQuery(Dataset* list);
     std::vector<Dataset*> readInBackground() const;
     void conQueryAfterScroll();
     Dataset* makeTable(const QString& name, const QString& table, const QString& orderBy = QString());

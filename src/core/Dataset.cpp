@@ -6,19 +6,18 @@
 #include "LikeMatcher.h"
 
 #include <QDateTime>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <QHash>
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <limits>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -437,12 +436,7 @@ std::shared_ptr<Dataset::ReadResult> Dataset::read(Database& db, const ReadReque
         auto column = std::make_unique<Column>();
         column->type = fields[size_t(c)].type;
         // A memo of a table whose key the rows carry is read when asked for.
-        const QString& table = fields[size_t(c)].originTable;
-        const bool keyed = !table.isEmpty() && std::any_of(fields.begin(), fields.end(), [&](const Field& f) {
-            return f.originTable.compare(table, Qt::CaseInsensitive) == 0
-                && f.originColumn.compare(QLatin1String("Key"), Qt::CaseInsensitive) == 0;
-        });
-        column->lazy = column->type == FieldType::Memo && keyed;
+        column->lazy = column->type == FieldType::Memo && keyFieldFor(fields, fields[size_t(c)].originTable) >= 0;
         result->columns.push_back(std::move(column));
     }
 
@@ -525,16 +519,7 @@ bool Dataset::adoptRead(const std::shared_ptr<ReadResult>& result, QString* erro
         return fail(result->error);
 
     emit aboutToReset();
-    m_fields.clear();
-    m_columns.clear();
-    m_deleted.clear();
-    m_view.clear();
-    m_physicalRows = 0;
-    m_current = -1;
-    m_sortText.clear();
-    m_sortFields.clear();
-    forgetSortKeys();
-    m_memoCacheRow = -1;
+    clearRows();
     if (!result->error.isEmpty()) {
         emit didReset();
         return fail(result->error);
@@ -560,22 +545,28 @@ bool Dataset::adoptRead(const std::shared_ptr<ReadResult>& result, QString* erro
     return true;
 }
 
-void Dataset::close()
+void Dataset::clearRows()
 {
-    if (!isOpen())
-        return;
-    emit aboutToReset();
     m_fields.clear();
     m_columns.clear();
     m_deleted.clear();
     m_view.clear();
     m_physicalRows = 0;
     m_current = -1;
-    m_buffer.clear();
+    // An open or a close drops the sort order: the windows apply theirs again.
     m_sortText.clear();
     m_sortFields.clear();
     forgetSortKeys();
     m_memoCacheRow = -1;
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    emit aboutToReset();
+    clearRows();
+    m_buffer.clear();
     m_state = State::Inactive;
     emit didReset();
     emit stateChanged();
@@ -612,12 +603,12 @@ int Dataset::fieldIndex(const QString& name) const
     return found;
 }
 
-int Dataset::keyFieldFor(const QString& table) const
+int Dataset::keyFieldFor(const std::vector<Field>& fields, const QString& table)
 {
     if (table.isEmpty())
         return -1;
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const Field& f = m_fields[i];
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Field& f = fields[i];
         if (f.originTable.compare(table, Qt::CaseInsensitive) == 0
             && f.originColumn.compare(QLatin1String("Key"), Qt::CaseInsensitive) == 0)
             return int(i);
@@ -653,7 +644,7 @@ QVariant Dataset::memoValue(int physical, int fieldIndex) const
     if (m_memoCacheRow == physical && m_memoCacheField == fieldIndex)
         return m_memoCacheValue;
     const Field& f = m_fields[size_t(fieldIndex)];
-    const int keyField = keyFieldFor(f.originTable);
+    const int keyField = keyFieldFor(m_fields, f.originTable);
     QVariant result;
     if (keyField >= 0) {
         const Column& keyColumn = *m_columns[size_t(keyField)];
@@ -1067,6 +1058,15 @@ void packPrefix(const char16_t* chars, quint32 len, quint64 key[3])
     }
 }
 
+bool keyLess(const quint64 (&x)[3], const quint64 (&y)[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        if (x[k] != y[k])
+            return x[k] < y[k];
+    }
+    return false;
+}
+
 // The texts compared as sorting folds them.
 int compareFolded(QStringView a, QStringView b)
 {
@@ -1098,13 +1098,7 @@ struct UniqueText
 void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& col)
 {
     const auto lengthOf = [&col](const UniqueText& u) { return col.length[size_t(u.row)]; };
-    const auto keyLess = [](const UniqueText& x, const UniqueText& y) {
-        for (int k = 0; k < 3; ++k) {
-            if (x.key[k] != y.key[k])
-                return x.key[k] < y.key[k];
-        }
-        return false;
-    };
+    const auto byKey = [](const UniqueText& x, const UniqueText& y) { return keyLess(x.key, y.key); };
     struct Run
     {
         size_t begin, end;
@@ -1123,10 +1117,10 @@ void sortUniqueTexts(std::vector<UniqueText>& uniques, const Dataset::Column& co
                            len > run.offset ? len - run.offset : 0, it->key);
             }
         }
-        std::sort(first, last, keyLess);
+        std::sort(first, last, byKey);
         for (auto tieBegin = first; tieBegin != last;) {
             auto tieEnd = tieBegin + 1;
-            while (tieEnd != last && !keyLess(*tieBegin, *tieEnd))
+            while (tieEnd != last && !byKey(*tieBegin, *tieEnd))
                 ++tieEnd;
             if (tieEnd - tieBegin > 1) {
                 // A text that ends within these twelve is a prefix of the longer ones; folded-equal
@@ -1158,8 +1152,8 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount, const s
     // so the distinct texts are found first. Two threads share the work by the texts' hashes: each
     // finds and sorts the texts of its half, and the two sorted halves are merged.
     const auto textOf = [&col](int row) {
-        const quint32 len = col.length[size_t(row)];
-        return std::u16string_view(len ? col.chars.data() + col.start[size_t(row)] : nullptr, len);
+        const QStringView text = col.textAt(row);
+        return std::u16string_view(text.utf16(), size_t(text.size()));
     };
     std::vector<quint64> hashes(size_t(rowCount), 0);
     std::vector<quint32> ids(size_t(rowCount), 0); // the part's id + 1, the part in the top bit
@@ -1230,10 +1224,10 @@ std::vector<quint32> textRanks(const Dataset::Column& col, int rowCount, const s
 
     // The halves hold different texts: merging them by text gives every distinct text its rank.
     const auto textLess = [&](const UniqueText& x, const UniqueText& y) {
-        for (int k = 0; k < 3; ++k) {
-            if (x.key[k] != y.key[k])
-                return x.key[k] < y.key[k];
-        }
+        if (keyLess(x.key, y.key))
+            return true;
+        if (keyLess(y.key, x.key))
+            return false;
         const int c = compareFolded(col.textAt(x.row), col.textAt(y.row));
         if (c != 0)
             return c < 0;
@@ -1326,6 +1320,7 @@ std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount, const
     const bool packed = (differing >> 32) == 0;
     std::vector<quint64> entries;
     std::vector<quint64> keys;
+    std::vector<int> rows;
     for (int row = 0; row < rowCount; ++row) {
         if (col.isNullAt(row))
             continue;
@@ -1335,6 +1330,7 @@ std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount, const
         } else {
             entries.push_back(quint64(entries.size()));
             keys.push_back(key);
+            rows.push_back(row);
         }
     }
     quint32 rank = 0;
@@ -1346,12 +1342,6 @@ std::vector<quint32> columnRanks(const Dataset::Column& col, int rowCount, const
             ranks[size_t(quint32(entries[i]))] = rank;
         }
         return ranks;
-    }
-    std::vector<int> rows;
-    rows.reserve(keys.size());
-    for (int row = 0; row < rowCount; ++row) {
-        if (!col.isNullAt(row))
-            rows.push_back(row);
     }
     std::stable_sort(entries.begin(), entries.end(), [&keys](quint64 x, quint64 y) { return keys[x] < keys[y]; });
     for (size_t i = 0; i < entries.size(); ++i) {

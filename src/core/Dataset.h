@@ -145,7 +145,6 @@ public:
     /// "field LIKE pattern" line of the query would; a Null never matches. An empty pattern shows
     /// every row. Like a parameter it outlives closing and re-opening.
     void setTextMatch(const QString& field, const QString& pattern);
-    QString textMatchField() const { return m_textMatchField; }
     QString textMatchPattern() const { return m_textMatchPattern; }
 
     // --- editing -----------------------------------------------------------------------------------
@@ -195,6 +194,7 @@ private:
     const std::vector<quint32>& rankKeys(int field);
     void forgetSortKeys();
     void resetView();
+    void clearRows();
     /// A value was set in the row being inserted, beyond its master link.
     bool insertWrittenInto() const;
     void rankInBackground();
@@ -207,7 +207,7 @@ private:
     void storeValue(int physical, int field, const QVariant& value);
     int appendPhysicalRow();
     QVariant memoValue(int physical, int field) const;
-    int keyFieldFor(const QString& table) const;
+    static int keyFieldFor(const std::vector<Field>& fields, const QString& table);
     int physicalRow(int row) const { return m_view[size_t(row)]; }
     void setCurrent(int row, bool notify);
     void notifyScrolled();

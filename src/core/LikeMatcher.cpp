@@ -164,7 +164,7 @@ void LikePattern::detectShape()
     m_run = std::move(run);
     // Every unit that folds to the run's first character, for the search of a run's start.
     for (char32_t u = 0; u < 0x10000; ++u) {
-        if (unitFoldTable()[u] == m_run[0] && !QChar::isSurrogate(u))
+        if (unitFoldTable()[u] == m_run[0])
             m_firstUnits.push_back(char16_t(u));
     }
     m_shape

@@ -31,7 +31,6 @@ public:
                const QString& countSql = QString());
     /// Stops a read under way and waits for its thread.
     void cancel();
-    bool isRunning() const { return m_running; }
     qint64 rowsRead() const { return m_rowsRead.load(std::memory_order_relaxed); }
     /// 0 until counted.
     qint64 rowsExpected() const { return m_rowsExpected.load(std::memory_order_relaxed); }
