@@ -8,7 +8,7 @@
 #include "Dataset.h"
 #include "DlPosterForm.h"
 #include "EditForm.h"
-#include "FakeGateway.h"
+#include "FilmProgram.h"
 #include "GatewayClient.h"
 #include "GuiTestSupport.h"
 #include "InfoPanel.h"
@@ -93,10 +93,11 @@ private:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    std::unique_ptr<FilmProgram> m_program;
     ProgramFixture* m_fixture = nullptr;
     FakeGateway* m_gateway = nullptr;
     LocalHttpServer* m_pictures = nullptr;
-    std::unique_ptr<Application> m_app;
+    Application* m_app = nullptr;
     MainForm* m_form = nullptr;
     BaseDataModule* m_data = nullptr;
     DlPosterForm* m_window = nullptr;
@@ -106,18 +107,14 @@ private:
 
 void TestDlPoster::init()
 {
-    m_fixture = new ProgramFixture;
-    m_fixture->markWasRun();
-    m_file = TestSupport::createCatalogue(m_fixture->dataFolder());
-    TestSupport::addRow(m_file, "Категории", { { "Category", "Музыка" } });
-    TestSupport::addRow(m_file, "Категории", { { "Category", "Кино" }, { "Movie", 1 } });
-    m_film = TestSupport::addDisk(m_file, 1, "Фильмы", { { "Cat1", 1 } });
-    m_matrix = TestSupport::addContent(m_file, m_film, "Матрица");
-    m_stalker = TestSupport::addContent(m_file, m_film, "Сталкер");
-    m_gateway = new FakeGateway;
+    m_program = std::make_unique<FilmProgram>();
+    m_fixture = &m_program->fixture;
+    m_gateway = &m_program->gateway;
     QVERIFY(m_gateway->isListening());
-    m_gateway->addSearch("Матрица", "matrix");
-    m_gateway->addSearch("Сталкер", "stalker");
+    m_file = m_program->file;
+    m_film = m_program->film;
+    m_matrix = m_program->matrix;
+    m_stalker = m_program->stalker;
     m_pictures = new LocalHttpServer;
     QVERIFY(m_pictures->isListening());
     m_pictures->setHandler([](const LocalHttpServer::Request& request) {
@@ -138,23 +135,22 @@ void TestDlPoster::cleanup()
     QVERIFY2(m_fixture->messages.unexpected().isEmpty(), qPrintable(m_fixture->messages.unexpected().join('\n')));
     if (m_window && m_window->isVisible())
         m_window->close();
-    m_app.reset();
-    delete m_gateway;
+    m_program.reset();
+    m_app = nullptr;
     m_gateway = nullptr;
     delete m_pictures;
     m_pictures = nullptr;
-    delete m_fixture;
     m_fixture = nullptr;
     m_window = nullptr;
 }
 
 void TestDlPoster::startProgram()
 {
-    m_app = m_fixture->start();
+    m_program->start();
+    m_app = m_program->app.get();
     m_form = m_app->mainForm();
     m_data = m_app->dataModule();
     QVERIFY(m_data->isConnected());
-    m_form->movieCommands()->gateway()->setBaseAddress(m_gateway->base());
     m_window = m_form->movieCommands()->dlPosterForm();
 }
 

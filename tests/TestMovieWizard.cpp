@@ -9,7 +9,7 @@
 #include "CatalogueModel.h"
 #include "Dataset.h"
 #include "EditForm.h"
-#include "FakeGateway.h"
+#include "FilmProgram.h"
 #include "FileDownload.h"
 #include "GatewayClient.h"
 #include "GatewayOptionsForm.h"
@@ -93,9 +93,10 @@ private:
     QVariant stored(const QString& field, qint64 item) const;
     QStringList messageTexts() const { return m_fixture->messages.texts(); }
 
+    std::unique_ptr<FilmProgram> m_program;
     ProgramFixture* m_fixture = nullptr;
     FakeGateway* m_gateway = nullptr;
-    std::unique_ptr<Application> m_app;
+    Application* m_app = nullptr;
     MainForm* m_form = nullptr;
     BaseDataModule* m_data = nullptr;
     MovieWizardForm* m_wizard = nullptr;
@@ -106,14 +107,14 @@ private:
 
 void TestMovieWizard::init()
 {
-    m_fixture = new ProgramFixture;
-    m_fixture->markWasRun();
-    m_file = TestSupport::createCatalogue(m_fixture->dataFolder());
-    TestSupport::addRow(m_file, "Категории", { { "Category", "Музыка" } });
-    TestSupport::addRow(m_file, "Категории", { { "Category", "Кино" }, { "Movie", 1 } });
-    m_film = TestSupport::addDisk(m_file, 1, "Фильмы", { { "Cat1", 1 } });
-    m_matrix = TestSupport::addContent(m_file, m_film, "Матрица");
-    m_stalker = TestSupport::addContent(m_file, m_film, "Сталкер");
+    m_program = std::make_unique<FilmProgram>();
+    m_fixture = &m_program->fixture;
+    m_gateway = &m_program->gateway;
+    QVERIFY(m_gateway->isListening());
+    m_file = m_program->file;
+    m_film = m_program->film;
+    m_matrix = m_program->matrix;
+    m_stalker = m_program->stalker;
     m_solaris = TestSupport::addContent(m_file, m_film, "Солярис");
     TestSupport::addRow(m_file, "Кино",
                         { { "ConKey", m_stalker },
@@ -126,10 +127,6 @@ void TestMovieWizard::init()
                           { "Quality", "DVDRip" },
                           { "AudioStreams", 1 },
                           { "BonusExist", 0 } });
-    m_gateway = new FakeGateway;
-    QVERIFY(m_gateway->isListening());
-    m_gateway->addSearch("Матрица", "matrix");
-    m_gateway->addSearch("Сталкер", "stalker");
 }
 
 void TestMovieWizard::cleanup()
@@ -137,22 +134,21 @@ void TestMovieWizard::cleanup()
     QVERIFY2(m_fixture->messages.unexpected().isEmpty(), qPrintable(m_fixture->messages.unexpected().join('\n')));
     if (m_wizard && m_wizard->isVisible())
         m_wizard->close();
-    m_app.reset();
-    delete m_gateway;
+    m_program.reset();
+    m_app = nullptr;
     m_gateway = nullptr;
-    delete m_fixture;
     m_fixture = nullptr;
     m_wizard = nullptr;
 }
 
 void TestMovieWizard::startProgram()
 {
-    m_app = m_fixture->start();
+    m_program->start();
+    m_app = m_program->app.get();
     m_form = m_app->mainForm();
     m_data = m_app->dataModule();
     QVERIFY(m_data->isConnected());
     MovieCommands* movies = m_form->movieCommands();
-    movies->gateway()->setBaseAddress(m_gateway->base());
     m_wizard = movies->movieWizardForm();
     m_progress = movies->progressDlForm();
 }
